@@ -1,0 +1,10 @@
+#pragma once
+
+// The framework's small helpers in one include.
+#include "assert.h"
+#include "cast.h"
+#include "demangle.h"
+#include "exception.h"
+#include "format.h"
+#include "shared_object.h"
+#include "types.h"
