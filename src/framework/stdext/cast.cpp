@@ -57,8 +57,14 @@ bool parse_double(const std::string& in, double& out)
     // from_chars does not depend on the process locale, unlike strtod.
     double value = 0;
     const auto result = std::from_chars(in.data(), in.data() + n, value);
-    if (result.ec == std::errc::result_out_of_range)
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too small to hold is nearly zero; too large to hold has no value.
+        if (in.find_first_of("123456789") < in.find('.'))
+            return false;
+        value = in[0] == '-' ? -0.0 : 0.0;
+    } else if (result.ec != std::errc() || result.ptr != in.data() + n) {
         return false;
+    }
     out = value;
     return true;
 }

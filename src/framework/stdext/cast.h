@@ -9,6 +9,7 @@
 #include "demangle.h"
 #include "exception.h"
 
+#include <cmath>
 #include <concepts>
 #include <iostream>
 #include <limits>
@@ -102,6 +103,9 @@ template<std::floating_point R> bool cast(const std::string& in, R& out)
 {
     double value = 0;
     bool ok = detail::parse_double(in, value);
+    // A double beyond the target's range has no value there (and converting it would be undefined).
+    if (std::abs(value) > double(std::numeric_limits<R>::max()))
+        return false;
     out = static_cast<R>(value);
     return ok;
 }

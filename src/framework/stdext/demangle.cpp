@@ -1,17 +1,11 @@
 #include "demangle.h"
 
+#include "string.h"
+
 #include <cxxabi.h>
 #include <cstdlib>
 
 namespace stdext {
-
-namespace {
-void replaceAll(std::string& s, const std::string& what, const std::string& with)
-{
-    for (std::size_t pos = 0; (pos = s.find(what, pos)) != std::string::npos; pos += with.size())
-        s.replace(pos, what.size(), with);
-}
-} // namespace
 
 std::string demangle_name(const char* mangled)
 {
@@ -19,8 +13,8 @@ std::string demangle_name(const char* mangled)
     char* readable = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
     std::string name = (status == 0 && readable) ? readable : mangled;
     std::free(readable);
-    replaceAll(name, "std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >", "std::string");
-    replaceAll(name, "std::__cxx11::", "std::");
+    replace_all(name, "std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >", "std::string");
+    replace_all(name, "std::__cxx11::", "std::");
     return name;
 }
 

@@ -6,5 +6,8 @@
 #include "demangle.h"
 #include "exception.h"
 #include "format.h"
+#include "math.h"
+#include "net.h"
 #include "shared_object.h"
+#include "string.h"
 #include "types.h"
