@@ -46,3 +46,9 @@ add_library(dep::JSON ALIAS nlohmann_json::nlohmann_json)
 add_library(dep::X11 ALIAS X11::X11)
 add_library(dep::GL INTERFACE IMPORTED)
 target_link_libraries(dep::GL INTERFACE OpenGL::OpenGL OpenGL::GLX)
+
+# Lua 5.2's bit32 library for the 5.1 interface (Debian's lua-bit32); linked
+# after LuaJIT so that the interface functions it also carries resolve to LuaJIT's.
+find_library(BIT32_LIBRARY NAMES lua5.1-bit32 REQUIRED)
+add_library(dep::Bit32 INTERFACE IMPORTED)
+target_link_libraries(dep::Bit32 INTERFACE ${BIT32_LIBRARY})

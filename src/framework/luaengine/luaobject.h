@@ -1,13 +1,56 @@
 #pragma once
 
-#include <framework/stdext/shared_object.h>
+#include "declarations.h"
 
-// Base of every script-visible class. The script side (fields, events raised
-// on the object) is filled in by the Lua runtime.
+#include <string>
+
+// Base of every script-visible class. Scripts see an object as a userdata that
+// behaves like a table: class methods, its own script fields (kept in a table
+// made on the first write, shared by every userdata of the object) and
+// equality by identity. Lua holds a counted reference per userdata, so an
+// object lives while native code or Lua holds it.
+//
+// The templates below are defined by luainterface.h; a file that raises
+// events or touches fields includes that header.
 class LuaObject : public stdext::shared_object
 {
 public:
-    ~LuaObject() override = default;
-};
+    LuaObject();
+    ~LuaObject() override;
 
-typedef stdext::shared_object_ptr<LuaObject> LuaObjectPtr;
+    // Raises the named event on the object: the handler (a script field, else
+    // a class method; a function, a table of functions or nil) gets the object
+    // and the arguments. A failing handler is logged, never thrown. With a
+    // result type, the handler's result converted to R; R() when there is no
+    // handler, it returned nothing or it failed.
+    template<typename R = void, typename... T> R callLuaField(const std::string& field, const T&... args);
+    // Leaves the handler's results on the stack and returns their count.
+    template<typename... T> int luaCallLuaField(const std::string& field, const T&... args);
+
+    bool hasLuaField(const std::string& field);
+    template<typename T> void setLuaField(const std::string& key, const T& value);
+    template<typename T> T getLuaField(const std::string& key);
+
+    // Pops the top value into the fields table under the key.
+    void luaSetField(const std::string& key);
+    // Pushes the field, or nil when the object has no fields table.
+    void luaGetField(const std::string& key);
+    void luaGetFieldsTable();
+    void luaGetMetatable();
+    // For objects whose life ends before they are freed (a destroyed widget).
+    void releaseLuaFieldsTable();
+
+    int getUseCount() { return ref_count(); }
+    std::string getClassName();
+
+    LuaObjectPtr asLuaObject() { return static_self_cast<LuaObject>(); }
+
+private:
+    friend class LuaInterface;
+    bool hasFieldsTable() const;
+
+    int m_fieldsTableRef;
+    // The Lua state the reference belongs to: a reference taken in a state
+    // that was closed since means nothing in the next one.
+    int m_fieldsTableState = 0;
+};

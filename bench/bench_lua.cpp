@@ -1,0 +1,206 @@
+// The binder against hand-written lua_CFunctions doing the same work, and a
+// named event raised with callLuaField against lua_getfield + lua_pcall by
+// hand. The calls run from a LuaJIT loop, as script code makes them; each
+// pair also runs side by side in one benchmark that reports binder / hand.
+
+#include <framework/luaengine/luabindings.h>
+
+#include <benchmark/benchmark.h>
+#include <lua.hpp>
+
+#include <chrono>
+#include <functional>
+
+class BenchPoint : public LuaObject
+{
+public:
+    int getX() const { return m_x; }
+    int m_x = 3;
+};
+
+namespace {
+
+// What a binding written against the stack would do: find the object in the
+// userdata, make sure it is a BenchPoint, call, push.
+int handGetX(lua_State* L)
+{
+    auto** slot = static_cast<LuaObject**>(lua_touserdata(L, 1));
+    auto* point = slot ? dynamic_cast<BenchPoint*>(*slot) : nullptr;
+    if (!point)
+        return luaL_error(L, "not a point");
+    lua_pushinteger(L, point->getX());
+    return 1;
+}
+
+int handAdd(lua_State* L)
+{
+    lua_pushinteger(L, lua_tointeger(L, 1) + lua_tointeger(L, 2));
+    return 1;
+}
+
+constexpr int CallsPerRound = 10000;
+
+// A state with both forms registered, the loops compiled, and one point.
+class LuaBench
+{
+public:
+    LuaBench()
+    {
+        g_lua.init();
+        LuaClass<BenchPoint>().method("getX", &BenchPoint::getX);
+        g_lua.getGlobal("BenchPoint");
+        g_lua.pushCFunction(&handGetX);
+        g_lua.setField("handGetX");
+        g_lua.pop();
+        LuaGlobals().function("add", [](int a, int b) { return a + b; });
+        g_lua.pushCFunction(&handAdd);
+        g_lua.setGlobal("handAdd");
+
+        point = stdext::shared_object_ptr<BenchPoint>(new BenchPoint);
+        g_lua.pushObject(point);
+        g_lua.setGlobal("point");
+        g_lua.loadBuffer("function point:onEvent(v) last = v end", "=bench");
+        g_lua.safeCall(0, 0);
+
+        m_memberLoop = loop("local p, s = point, 0 for i = 1, n do s = s + p:getX() end return s");
+        m_handMemberLoop = loop("local p, s = point, 0 for i = 1, n do s = s + p:handGetX() end return s");
+        m_freeLoop = loop("local s = 0 for i = 1, n do s = add(s, 1) end return s");
+        m_handFreeLoop = loop("local s = 0 for i = 1, n do s = handAdd(s, 1) end return s");
+    }
+    ~LuaBench()
+    {
+        for (int ref : {m_memberLoop, m_handMemberLoop, m_freeLoop, m_handFreeLoop})
+            g_lua.unref(ref);
+        g_lua.terminate();
+    }
+
+    void memberCalls(int n) { runLoop(m_memberLoop, n); }
+    void handMemberCalls(int n) { runLoop(m_handMemberLoop, n); }
+    void freeCalls(int n) { runLoop(m_freeLoop, n); }
+    void handFreeCalls(int n) { runLoop(m_handFreeLoop, n); }
+
+    void eventCalls(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            point->callLuaField("onEvent", i);
+    }
+    void handEventCalls(int n)
+    {
+        lua_State* L = g_lua.getLuaState();
+        for (int i = 0; i < n; ++i) {
+            g_lua.pushObject(point);
+            lua_getfield(L, -1, "onEvent");
+            lua_insert(L, -2);
+            lua_pushinteger(L, i);
+            if (lua_pcall(L, 2, 0, 0) != 0)
+                lua_pop(L, 1);
+        }
+    }
+
+    stdext::shared_object_ptr<BenchPoint> point;
+
+private:
+    static int loop(const std::string& body)
+    {
+        g_lua.loadBuffer("return function(n) " + body + " end", "=bench");
+        g_lua.safeCall(0, 1);
+        return g_lua.ref();
+    }
+    static void runLoop(int ref, int n)
+    {
+        g_lua.getRef(ref);
+        g_lua.pushInteger(n);
+        g_lua.safeCall(1, 1);
+        benchmark::DoNotOptimize(g_lua.popInteger());
+    }
+
+    int m_memberLoop, m_handMemberLoop, m_freeLoop, m_handFreeLoop;
+};
+
+void runCalls(benchmark::State& state, void (LuaBench::*calls)(int))
+{
+    LuaBench bench;
+    for (auto _ : state)
+        (bench.*calls)(CallsPerRound);
+    state.SetItemsProcessed(state.iterations() * CallsPerRound);
+}
+
+void BM_Lua_BoundMemberCall(benchmark::State& state)
+{
+    runCalls(state, &LuaBench::memberCalls);
+}
+void BM_Lua_HandWrittenMemberCall(benchmark::State& state)
+{
+    runCalls(state, &LuaBench::handMemberCalls);
+}
+void BM_Lua_BoundFreeCall(benchmark::State& state)
+{
+    runCalls(state, &LuaBench::freeCalls);
+}
+void BM_Lua_HandWrittenFreeCall(benchmark::State& state)
+{
+    runCalls(state, &LuaBench::handFreeCalls);
+}
+void BM_Lua_CallLuaField(benchmark::State& state)
+{
+    runCalls(state, &LuaBench::eventCalls);
+}
+void BM_Lua_HandWrittenGetfieldPcall(benchmark::State& state)
+{
+    runCalls(state, &LuaBench::handEventCalls);
+}
+
+double secondsOf(LuaBench& bench, void (LuaBench::*calls)(int))
+{
+    const auto begin = std::chrono::steady_clock::now();
+    (bench.*calls)(CallsPerRound);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
+// Both sides round by round in one state, alternating which goes first so
+// that order effects stay out of the ratio.
+void ratio(benchmark::State& state, void (LuaBench::*ours)(int), void (LuaBench::*hand)(int))
+{
+    LuaBench bench;
+    double oursSeconds = 0, handSeconds = 0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        if (oursFirst)
+            oursSeconds += secondsOf(bench, ours);
+        handSeconds += secondsOf(bench, hand);
+        if (!oursFirst)
+            oursSeconds += secondsOf(bench, ours);
+        oursFirst = !oursFirst;
+        // the userdata of the event calls pile up; collect outside the timing
+        g_lua.collectGarbage();
+    }
+    const double calls = double(state.iterations()) * CallsPerRound;
+    state.counters["binder_ns"] = oursSeconds / calls * 1e9;
+    state.counters["hand_ns"] = handSeconds / calls * 1e9;
+    state.counters["binder/hand"] = oursSeconds / handSeconds;
+}
+
+void BM_Lua_MemberCallRatio(benchmark::State& state)
+{
+    ratio(state, &LuaBench::memberCalls, &LuaBench::handMemberCalls);
+}
+void BM_Lua_FreeCallRatio(benchmark::State& state)
+{
+    ratio(state, &LuaBench::freeCalls, &LuaBench::handFreeCalls);
+}
+void BM_Lua_CallLuaFieldRatio(benchmark::State& state)
+{
+    ratio(state, &LuaBench::eventCalls, &LuaBench::handEventCalls);
+}
+
+} // namespace
+
+BENCHMARK(BM_Lua_BoundMemberCall);
+BENCHMARK(BM_Lua_HandWrittenMemberCall);
+BENCHMARK(BM_Lua_BoundFreeCall);
+BENCHMARK(BM_Lua_HandWrittenFreeCall);
+BENCHMARK(BM_Lua_CallLuaField);
+BENCHMARK(BM_Lua_HandWrittenGetfieldPcall);
+BENCHMARK(BM_Lua_MemberCallRatio)->Iterations(200)->UseRealTime();
+BENCHMARK(BM_Lua_FreeCallRatio)->Iterations(200)->UseRealTime();
+BENCHMARK(BM_Lua_CallLuaFieldRatio)->Iterations(200)->UseRealTime();

@@ -1,0 +1,64 @@
+#pragma once
+
+// The program's own PNG and animated PNG codec. zlib only inflates and
+// deflates; chunks, filters, colour conversion and frame composition are here.
+
+#include <framework/stdext/types.h>
+
+#include <cstddef>
+#include <iosfwd>
+#include <span>
+#include <vector>
+
+// Bounds a decode keeps whatever the file claims, so that a few hostile bytes
+// can never make the decoder allocate or work without end.
+struct PngLimits
+{
+    uint32 maxWidth = 16384;
+    uint32 maxHeight = 16384;
+    // Pixels of one canvas (256 MiB of RGBA at the default).
+    uint64 maxPixels = uint64(64) << 20;
+    // Animation frames, the default image not counted.
+    uint32 maxFrames = 4096;
+    // Bytes of all frame slots together.
+    uint64 maxTotalBytes = uint64(512) << 20;
+};
+
+// The decoded file: slot 0 is the canvas before the animation, slot k >= 1 the
+// whole canvas after animation frame k - 1 was drawn. Every slot is
+// width x height RGBA pixels, rows top first.
+struct PngFrames
+{
+    std::vector<uint8> pixels;
+    uint32 width = 0;
+    uint32 height = 0;
+    // 1 when the default image is the first animation frame; slot 0 then
+    // stays transparent.
+    uint32 first = 0;
+    // fcTL chunks read, including one whose frame could not be completed.
+    uint32 frameControls = 0;
+    uint8 bpp = 4;
+    uint8 colorType = 6;
+    // Animation frames delivered in slots 1 and on (1 for a file without acTL).
+    uint32 frames = 1;
+    uint32 plays = 0;
+    // Milliseconds per delivered animation frame; empty without acTL.
+    std::vector<uint16> delays;
+
+    std::size_t slotBytes() const { return std::size_t(width) * height * 4; }
+    std::size_t slotCount() const { return slotBytes() ? pixels.size() / slotBytes() : 0; }
+    const uint8* slot(std::size_t k) const { return pixels.data() + k * slotBytes(); }
+    // The slot a still picture of the file shows: the first animation frame
+    // when the default image belongs to the animation, else the default image.
+    std::size_t stillSlot() const { return first && slotCount() > 1 ? 1 : 0; }
+};
+
+// Decodes a PNG or APNG file held in memory. Returns 0 and fills `frames` on
+// success, -1 on failure (then `frames` is left empty).
+int load_apng(std::span<const uint8> data, PngFrames& frames, const PngLimits& limits = PngLimits());
+
+// Encodes width x height RGBA pixels (rows top first) as an 8-bit RGBA PNG and
+// writes it to `out`. Writes nothing and returns false when the pixels are
+// fewer than the size needs, the size is empty or too large, or a work buffer
+// cannot be had; otherwise returns whether the stream took every byte.
+bool save_png(std::ostream& out, uint32 width, uint32 height, std::span<const uint8> pixels);

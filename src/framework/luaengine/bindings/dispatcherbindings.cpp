@@ -1,0 +1,12 @@
+#include "bindings.h"
+
+#include <framework/core/eventdispatcher.h>
+#include <framework/luaengine/luabindings.h>
+
+void registerDispatcherSingleton()
+{
+    LuaSingleton("g_dispatcher", &g_dispatcher)
+        .function("addEvent", &EventDispatcher::addEvent)
+        .function("scheduleEvent", &EventDispatcher::scheduleEvent)
+        .function("cycleEvent", &EventDispatcher::cycleEvent);
+}

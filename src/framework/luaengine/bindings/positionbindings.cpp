@@ -1,0 +1,9 @@
+#include "bindings.h"
+
+#include <framework/luaengine/luabindings.h>
+#include <framework/util/position.h>
+
+void registerPositionGlobals()
+{
+    LuaGlobals().function("getAngleFromPos", &getAngleFromPos).function("getDirectionFromPos", &getDirectionFromPos);
+}

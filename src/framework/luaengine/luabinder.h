@@ -1,0 +1,257 @@
+#pragma once
+
+// Turns any native callable into a LuaCppFunction, so that no binding is ever
+// written against the stack by hand. A call from Lua first makes the frame
+// hold exactly the parameters (extra arguments are dropped, missing ones are
+// nil), converts them, last parameter first, calls the function and pushes
+// its result. Included by luainterface.h; include that one.
+
+#include "luaexception.h"
+
+#include <framework/stdext/demangle.h>
+
+#include <cstddef>
+#include <functional>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+namespace luabinder {
+
+// ---- what a callable takes and gives ------------------------------------------
+
+template<typename F> struct callable_traits : callable_traits<decltype(&std::remove_cvref_t<F>::operator())>
+{
+    static constexpr bool is_member = false;
+};
+
+template<typename R, typename... A> struct callable_traits<R (*)(A...)>
+{
+    typedef R result_type;
+    typedef std::tuple<A...> arguments;
+    static constexpr bool is_member = false;
+};
+template<typename R, typename... A> struct callable_traits<R (*)(A...) noexcept> : callable_traits<R (*)(A...)>
+{
+};
+
+template<typename R, class C, typename... A> struct callable_traits<R (C::*)(A...)>
+{
+    typedef R result_type;
+    typedef std::tuple<A...> arguments;
+    typedef C class_type;
+    static constexpr bool is_member = true;
+};
+template<typename R, class C, typename... A>
+struct callable_traits<R (C::*)(A...) const> : callable_traits<R (C::*)(A...)>
+{
+};
+template<typename R, class C, typename... A>
+struct callable_traits<R (C::*)(A...) noexcept> : callable_traits<R (C::*)(A...)>
+{
+};
+template<typename R, class C, typename... A>
+struct callable_traits<R (C::*)(A...) const noexcept> : callable_traits<R (C::*)(A...)>
+{
+};
+
+template<typename T> using value_t = std::remove_cvref_t<T>;
+
+// ---- arguments and results ------------------------------------------------------
+
+// Makes the frame hold exactly n values.
+void adjustArguments(int n);
+[[noreturn]] void throwNilObject();
+
+// Casts the values at stack positions 1..n into the tuple, the last parameter
+// first, as they would come off the top of the stack.
+template<typename Tuple, std::size_t... I> void castArguments(Tuple& args, std::index_sequence<I...>)
+{
+    constexpr std::size_t n = sizeof...(I);
+    ((std::get<n - 1 - I>(args) = g_lua.castValue<std::tuple_element_t<n - 1 - I, Tuple>>(static_cast<int>(n - I))),
+     ...);
+}
+
+template<typename... A> std::tuple<value_t<A>...> takeArguments()
+{
+    std::tuple<value_t<A>...> args;
+    adjustArguments(static_cast<int>(sizeof...(A)));
+    castArguments(args, std::index_sequence_for<A...>{});
+    g_lua.clearStack();
+    return args;
+}
+
+// Calls f with the converted arguments (by value parameters get them moved)
+// and pushes the result; returns the number of values pushed.
+template<typename R, typename... A, typename F, typename Tuple, std::size_t... I>
+int callAndPush(F&& f, Tuple& args, std::index_sequence<I...>)
+{
+    if constexpr (std::is_void_v<R>) {
+        std::invoke(std::forward<F>(f), std::forward<A>(std::get<I>(args))...);
+        return 0;
+    } else {
+        decltype(auto) result = std::invoke(std::forward<F>(f), std::forward<A>(std::get<I>(args))...);
+        return g_lua.polymorphicPush(result);
+    }
+}
+
+// The first of the results a handler left on the stack, converted to R;
+// R() when there is none or it does not convert.
+void dropExtraResults(int rets);
+void reportBadResult(const LuaBadValueCastException& e);
+template<typename R> R takeResult(int rets)
+{
+    if constexpr (std::is_void_v<R>) {
+        g_lua.pop(rets);
+    } else {
+        if (rets <= 0)
+            return R();
+        dropExtraResults(rets);
+        R value;
+        if (!luavalue_cast(-1, value)) {
+            reportBadResult(LuaBadValueCastException(g_lua.typeName(), stdext::demangle_type<R>()));
+            value = R();
+        }
+        g_lua.pop();
+        return value;
+    }
+}
+
+template<typename F, typename R, typename... A> LuaCppFunction bind_fun_impl(F f, std::tuple<A...>*)
+{
+    return [f = std::move(f)](LuaInterface*) mutable -> int {
+        auto args = takeArguments<A...>();
+        return callAndPush<R, A...>(f, args, std::index_sequence_for<A...>{});
+    };
+}
+
+// A free or static function, or any function object.
+template<typename F> LuaCppFunction bind_fun(F f)
+{
+    typedef callable_traits<std::decay_t<F>> traits;
+    return bind_fun_impl<std::decay_t<F>, typename traits::result_type>(
+        std::move(f), static_cast<typename traits::arguments*>(nullptr));
+}
+
+// A member function called on a fixed object (a singleton).
+template<typename M, class O> LuaCppFunction bind_singleton_mem_fun(M method, O* instance)
+{
+    typedef callable_traits<M> traits;
+    static_assert(traits::is_member, "a singleton function is a member function of the singleton's class");
+    typedef typename traits::result_type R;
+    return [method, instance]<typename... A>(std::tuple<A...>*) -> LuaCppFunction {
+        return [method, instance](LuaInterface*) -> int {
+            auto args = takeArguments<A...>();
+            return callAndPush<R, A...>(
+                [&](auto&&... a) -> decltype(auto) { return (instance->*method)(std::forward<decltype(a)>(a)...); },
+                args, std::index_sequence_for<A...>{});
+        };
+    }(static_cast<typename traits::arguments*>(nullptr));
+}
+
+// A member function of C: the first Lua argument is the object. Member
+// functions are called through the pointer, so a virtual method bound once on
+// a base class runs the override of the object's class.
+template<class C, typename M>
+requires callable_traits<M>::is_member LuaCppFunction bind_mem_fun(M method)
+{
+    typedef callable_traits<M> traits;
+    typedef typename traits::result_type R;
+    return [method]<typename... A>(std::tuple<A...>*) -> LuaCppFunction {
+        return [method](LuaInterface*) -> int {
+            auto args = takeArguments<stdext::shared_object_ptr<C>, A...>();
+            C* self = std::get<0>(args).get();
+            if (!self)
+                throwNilObject();
+            return callAndPush<R, stdext::shared_object_ptr<C>, A...>(
+                [&](const stdext::shared_object_ptr<C>&, auto&&... a) -> decltype(auto) {
+                    return (self->*method)(std::forward<decltype(a)>(a)...);
+                },
+                args, std::index_sequence_for<stdext::shared_object_ptr<C>, A...>{});
+        };
+    }(static_cast<typename traits::arguments*>(nullptr));
+}
+
+// A callable whose first parameter is the object, bound as a member function
+// of C: a nil object or one of another class fails like a member call does.
+template<class C, typename F>
+requires(!callable_traits<F>::is_member) LuaCppFunction bind_mem_fun(F function)
+{
+    typedef callable_traits<std::decay_t<F>> traits;
+    typedef typename traits::result_type R;
+    return [function = std::move(function)]<typename Self, typename... A>(std::tuple<Self, A...>*) -> LuaCppFunction {
+        return [function](LuaInterface*) mutable -> int {
+            auto args = takeArguments<Self, A...>();
+            if (!std::get<0>(args))
+                throwNilObject();
+            return callAndPush<R, Self, A...>(function, args, std::index_sequence_for<Self, A...>{});
+        };
+    }(static_cast<typename traits::arguments*>(nullptr));
+}
+
+// ---- Lua functions held by native code ------------------------------------------
+
+// A Lua function referenced weakly: native code never keeps a script function
+// alive by itself, so a callback the script dropped expires.
+class WeakLuaFunction
+{
+public:
+    // Takes the function on top of the stack (and pops it).
+    static WeakLuaFunction fromTop();
+
+    // Pushes the function; throws LuaException when it expired or its state
+    // was closed since.
+    void push() const;
+    // Logs a failure of the call ("lua function callback failed: %s").
+    static void reportFailure(const LuaException& e);
+
+    template<typename R, typename... A> R call(const A&... args) const
+    {
+        try {
+            push();
+            const int numArgs = g_lua.polymorphicPush(args...);
+            if constexpr (std::is_void_v<R>) {
+                g_lua.pop(g_lua.safeCall(numArgs));
+            } else {
+                return takeResult<R>(g_lua.safeCall(numArgs));
+            }
+        } catch (const LuaException& e) {
+            reportFailure(e);
+        }
+        if constexpr (!std::is_void_v<R>)
+            return R();
+    }
+
+private:
+    WeakLuaFunction(int weakRef, int stateId) : m_weakRef(weakRef), m_stateId(stateId) {}
+
+    int m_weakRef;
+    int m_stateId;
+};
+
+} // namespace luabinder
+
+template<typename R, typename... A> bool luavalue_cast(int index, std::function<R(A...)>& func)
+{
+    if (g_lua.isFunction(index)) {
+        g_lua.pushValue(index);
+        const luabinder::WeakLuaFunction function = luabinder::WeakLuaFunction::fromTop();
+        func = [function](A... args) -> R { return function.call<R>(args...); };
+        return true;
+    }
+    if (g_lua.isNil(index)) {
+        func = nullptr;
+        return true;
+    }
+    return false;
+}
+
+template<typename R, typename... A> int push_luavalue(const std::function<R(A...)>& func)
+{
+    if (!func) {
+        g_lua.pushNil();
+        return 1;
+    }
+    g_lua.pushCppFunction(luabinder::bind_fun(func));
+    return 1;
+}

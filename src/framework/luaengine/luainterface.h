@@ -1,0 +1,337 @@
+#pragma once
+
+// The one Lua state of the process and every way native code meets it: the
+// checked stack, registry and weak references, registration of singletons and
+// classes, calls in both directions and script loading. Main thread only.
+
+#include "declarations.h"
+#include "luaexception.h"
+#include "luaobject.h"
+
+#include <framework/stdext/demangle.h>
+#include <framework/stdext/types.h>
+
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <unordered_set>
+
+struct lua_State;
+
+class LuaInterface
+{
+public:
+    LuaInterface();
+    ~LuaInterface();
+    LuaInterface(const LuaInterface&) = delete;
+    LuaInterface& operator=(const LuaInterface&) = delete;
+
+    void init();
+    // Closes the state, which collects every userdata still alive; native code
+    // must hold no Lua reference any more.
+    void terminate();
+    void collectGarbage();
+
+    // ---- registration ----------------------------------------------------
+    void registerSingletonClass(const std::string& className);
+    void registerClass(const std::string& className, const std::string& baseClass = "LuaObject");
+    void registerClassFunction(const std::string& className, const std::string& functionName,
+                               const LuaCppFunction& function);
+    void registerGlobalFunction(const std::string& functionName, const LuaCppFunction& function);
+
+    // The same through the binder: any native callable becomes a Lua function.
+    template<class C, class B = LuaObject> void registerClass();
+    template<typename F> void bindSingletonFunction(const std::string& singleton, const std::string& name, F function);
+    template<typename F, class O>
+    void bindSingletonFunction(const std::string& singleton, const std::string& name, F function, O* instance);
+    template<class C, typename F> void bindClassStaticFunction(const std::string& name, F function);
+    // A member function pointer of C (or of a base of C), or a callable whose
+    // first parameter is a counted pointer to C.
+    template<class C, typename F> void bindClassMemberFunction(const std::string& name, F function);
+    template<typename F> void bindGlobalFunction(const std::string& name, F function);
+
+    // ---- script loading ----------------------------------------------------
+    // Leaves the compiled chunk on the stack.
+    void loadScript(const std::string& fileName);
+    // Runs every script of the directory; a Lua error goes to the caller.
+    void loadFiles(std::string directory, bool recursive = false, const std::string& contains = "");
+    void loadBuffer(const std::string& buffer, const std::string& source);
+    void loadFunction(const std::string& buffer, const std::string& source = "lua function buffer");
+    void evaluateExpression(const std::string& expression, const std::string& source = "lua expression");
+    // The directory of the innermost Lua function that is running.
+    std::string getCurrentSourcePath();
+
+    // ---- calls -------------------------------------------------------------
+    int safeCall(int numArgs = 0, int numRets = -1);
+    int signalCall(int numArgs = 0, int numRets = -1);
+    void call(int numArgs = 0, int numRets = -1);
+
+    template<typename... T>
+    int luaCallGlobalField(const std::string& global, const std::string& field, const T&... args);
+    // Nothing, or the handler's result converted to R (R() when there is none).
+    template<typename R = void, typename... T>
+    R callGlobalField(const std::string& global, const std::string& field, const T&... args);
+
+    std::string traceback(const std::string& errorMessage = "", int level = 0);
+    std::string getCallStack();
+    std::string getSource(int level);
+    bool isInCppCallback() const { return m_cppCallbackDepth != 0; }
+
+    // ---- environments ------------------------------------------------------
+    int newSandboxEnv();
+    void setGlobalEnvironment(int env);
+    int getGlobalEnvironment() const { return m_globalEnv; }
+
+    // ---- references --------------------------------------------------------
+    int ref();
+    void unref(int ref);
+    void getRef(int ref);
+    // Holds the top value only as long as something else holds it.
+    int weakRef();
+    void getWeakRef(int weakRef);
+
+    // ---- objects -----------------------------------------------------------
+    void pushObject(const LuaObjectPtr& obj);
+    LuaObjectPtr toObject(int index = -1);
+    // The same without taking a reference: valid while the value stays on the stack.
+    LuaObject* objectAt(int index);
+    LuaObjectPtr popObject();
+
+    // ---- stack -------------------------------------------------------------
+    int stackSize();
+    int getTop() { return stackSize(); }
+    void insert(int index);
+    void remove(int index);
+    void pop(int n = 1);
+    void clearStack();
+    bool next(int index = -2);
+
+    void newTable();
+    void createTable(int narr, int nrec);
+    void* newUserdata(int size);
+    void getField(const char* key, int index = -1);
+    void getField(const std::string& key, int index = -1) { getField(key.c_str(), index); }
+    void setField(const char* key, int index = -2);
+    void setField(const std::string& key, int index = -2) { setField(key.c_str(), index); }
+    void getGlobal(const std::string& key);
+    void setGlobal(const std::string& key);
+    void getGlobalField(const std::string& globalKey, const std::string& fieldKey);
+    void rawGet(int index = -2);
+    void rawGeti(int n, int index = -1);
+    void rawSet(int index = -3);
+    void rawSeti(int n, int index = -2);
+    void getMetatable(int index = -1);
+    void setMetatable(int index = -2);
+    void getEnv(int index = -1);
+    void setEnv(int index = -2);
+    void clearTable(int index = -1);
+
+    void pushNil();
+    void pushBoolean(bool v);
+    void pushInteger(long long v);
+    void pushNumber(double v);
+    void pushString(const std::string& v);
+    void pushCString(const char* v);
+    void pushLightUserdata(void* p);
+    void pushThread();
+    void pushValue(int index = -1);
+    void pushCFunction(int (*func)(lua_State*), int n = 0);
+    void pushCppFunction(const LuaCppFunction& func);
+
+    bool isNil(int index = -1);
+    bool isBoolean(int index = -1);
+    bool isNumber(int index = -1);
+    bool isString(int index = -1);
+    bool isTable(int index = -1);
+    bool isFunction(int index = -1);
+    bool isCFunction(int index = -1);
+    bool isLuaFunction(int index = -1) { return isFunction(index) && !isCFunction(index); }
+    bool isUserdata(int index = -1);
+
+    bool toBoolean(int index = -1);
+    long long toInteger(int index = -1);
+    double toNumber(int index = -1);
+    std::string toString(int index = -1);
+    void* toUserdata(int index = -1);
+
+    bool popBoolean();
+    long long popInteger();
+    double popNumber();
+    std::string popString();
+    void* popUserdata();
+
+    std::string typeName(int index = -1);
+    [[noreturn]] void error();
+
+    template<typename... T> int polymorphicPush(const T&... values);
+    // The value at the index converted to T; throws LuaBadValueCastException.
+    template<typename T> T castValue(int index = -1);
+    template<typename T> T polymorphicPop();
+
+    bool hasIndex(int index);
+
+    // ---- bookkeeping ---------------------------------------------------------
+    lua_State* getLuaState() const { return L; }
+    int getTotalObjRefs() const { return m_totalObjRefs; }
+    int getTotalFuncRefs() const { return m_totalFuncRefs; }
+    // Counts the states opened in this process; a reference carries the
+    // number of the state it was taken in.
+    int getStateId() const { return m_stateId; }
+    // Lets a test move the weak reference ids close to their wrap.
+    static void setWeakRefCounter(int counter);
+
+private:
+    friend class LuaCallScope;
+
+    // The plain C functions Lua calls.
+    static int luaScriptLoader(lua_State* L);
+    static int lua_dofile(lua_State* L);
+    static int lua_dofiles(lua_State* L);
+    static int lua_loadfile(lua_State* L);
+    static int luaErrorHandler(lua_State* L);
+    static int luaCppFunctionCallback(lua_State* L);
+    static int luaCollectCppFunction(lua_State* L);
+
+    // The object events of every class metatable.
+    int luaObjectGetEvent();
+    int luaObjectSetEvent();
+    int luaObjectEqualEvent();
+    int luaObjectCollectEvent();
+    friend class LuaObject;
+
+    // Pushes the metatable of an object's class, taking it from the cache.
+    void pushObjectMetatable(LuaObject* obj);
+    // The slot of an object userdata at the index; null for any other value.
+    LuaObject** objectSlot(int index);
+    void checkPush();
+    // The state, once the index is checked to be on the stack.
+    lua_State* at(int index);
+
+    lua_State* L;
+    int m_weakTableRef;
+    int m_cppCallbackDepth;
+    int m_totalObjRefs;
+    int m_totalFuncRefs;
+    int m_globalEnv;
+
+    // The registry set of every class metatable: a userdata is an object
+    // userdata exactly when its metatable is in it.
+    int m_classMetatablesRef;
+    std::unordered_set<const void*> m_classMetatables;
+    std::unordered_map<std::type_index, int> m_metatableCache;
+    int m_stateId;
+};
+
+extern LuaInterface g_lua;
+
+// Every conversion between native values and Lua values, and the binder, need
+// the complete class above.
+#include "luavaluecasts.h"
+#include "luabinder.h"
+
+// ---- template definitions ----------------------------------------------------
+
+template<typename... T> int LuaInterface::polymorphicPush(const T&... values)
+{
+    int pushed = 0;
+    ((pushed += push_luavalue(values)), ...);
+    return pushed;
+}
+
+template<typename T> T LuaInterface::castValue(int index)
+{
+    T value;
+    if (!luavalue_cast(index, value))
+        throw LuaBadValueCastException(typeName(index), stdext::demangle_type<T>());
+    return value;
+}
+
+template<typename T> T LuaInterface::polymorphicPop()
+{
+    T value = castValue<T>(-1);
+    pop();
+    return value;
+}
+
+template<class C, class B> void LuaInterface::registerClass()
+{
+    registerClass(stdext::demangle_class<C>(), stdext::demangle_class<B>());
+}
+
+template<typename F>
+void LuaInterface::bindSingletonFunction(const std::string& singleton, const std::string& name, F function)
+{
+    registerClassFunction(singleton, name, luabinder::bind_fun(std::move(function)));
+}
+
+template<typename F, class O>
+void LuaInterface::bindSingletonFunction(const std::string& singleton, const std::string& name, F function, O* instance)
+{
+    registerClassFunction(singleton, name, luabinder::bind_singleton_mem_fun(function, instance));
+}
+
+template<class C, typename F> void LuaInterface::bindClassStaticFunction(const std::string& name, F function)
+{
+    registerClassFunction(stdext::demangle_class<C>(), name, luabinder::bind_fun(std::move(function)));
+}
+
+template<class C, typename F> void LuaInterface::bindClassMemberFunction(const std::string& name, F function)
+{
+    registerClassFunction(stdext::demangle_class<C>(), name, luabinder::bind_mem_fun<C>(std::move(function)));
+}
+
+template<typename F> void LuaInterface::bindGlobalFunction(const std::string& name, F function)
+{
+    registerGlobalFunction(name, luabinder::bind_fun(std::move(function)));
+}
+
+template<typename... T>
+int LuaInterface::luaCallGlobalField(const std::string& global, const std::string& field, const T&... args)
+{
+    getGlobalField(global, field);
+    if (isNil()) {
+        pop();
+        return 0;
+    }
+    const int numArgs = polymorphicPush(args...);
+    return signalCall(numArgs);
+}
+
+template<typename R, typename... T>
+R LuaInterface::callGlobalField(const std::string& global, const std::string& field, const T&... args)
+{
+    return luabinder::takeResult<R>(luaCallGlobalField(global, field, args...));
+}
+
+// ---- LuaObject templates -----------------------------------------------------
+
+template<typename... T> int LuaObject::luaCallLuaField(const std::string& field, const T&... args)
+{
+    g_lua.pushObject(asLuaObject());
+    g_lua.getField(field);
+    if (g_lua.isNil()) {
+        g_lua.pop(2);
+        return 0;
+    }
+    // handler, self, arguments
+    g_lua.insert(-2);
+    const int numArgs = g_lua.polymorphicPush(args...);
+    return g_lua.signalCall(1 + numArgs);
+}
+
+template<typename R, typename... T> R LuaObject::callLuaField(const std::string& field, const T&... args)
+{
+    return luabinder::takeResult<R>(luaCallLuaField(field, args...));
+}
+
+template<typename T> void LuaObject::setLuaField(const std::string& key, const T& value)
+{
+    g_lua.polymorphicPush(value);
+    luaSetField(key);
+}
+
+template<typename T> T LuaObject::getLuaField(const std::string& key)
+{
+    luaGetField(key);
+    return luabinder::takeResult<T>(1);
+}

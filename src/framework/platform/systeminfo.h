@@ -1,0 +1,28 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+// Readers of the texts in which Linux describes the machine. Each takes the
+// text itself, so it can be checked against any sample, and bounds what it keeps.
+namespace SystemInfo {
+
+// The processor's name: the first "model name" of a /proc/cpuinfo text (the
+// "Processor" field of older ARM kernels when there is none), trimmed, at most
+// 1023 bytes; empty when the text names none.
+std::string cpuName(const std::string& cpuinfo);
+
+// The assignments of an os-release text: KEY=value lines, values unquoted
+// or in shell quotes; comments, blank lines and malformed lines are skipped.
+std::map<std::string, std::string> parseOsRelease(const std::string& text);
+
+// The name of the system for diagnostics, built like "Debian GNU/Linux 12
+// (bookworm) (kernel 6.1.0-18-amd64), 64-bit" from the distribution's
+// os-release values and the kernel's name, release and machine (uname).
+std::string osName(const std::map<std::string, std::string>& osRelease, const std::string& sysname,
+                   const std::string& release, const std::string& machine);
+
+// At most limit bytes from the start of a file; empty when it cannot be read.
+std::string readFileHead(const std::string& path, std::size_t limit);
+
+} // namespace SystemInfo
