@@ -413,9 +413,11 @@ TEST(Clock, CachesItsReadingUntilUpdated)
 
 TEST(Clock, TimeSinceEpochIsRealMilliseconds)
 {
-    const int64 before = int64(std::time(nullptr)) * 1000;
+    // time() reads a coarse clock that can lag the precise one by a tick, so
+    // allow a second on either side: what matters is the unit and the epoch.
+    const int64 before = int64(std::time(nullptr)) * 1000 - 1000;
     const int64 now = g_clock.timeSinceEpochMs();
-    const int64 after = int64(std::time(nullptr)) * 1000 + 1000;
+    const int64 after = int64(std::time(nullptr)) * 1000 + 2000;
     EXPECT_GE(now, before);
     EXPECT_LT(now, after);
 }
