@@ -1,12 +1,20 @@
-# kestrune_layer(name DIRS dir... LINKS target...)
+# kestrune_layer(name DIRS dir... [FILES file...] [EXCLUDE file...] LINKS target...)
 # One static library per layer of the framework; the sources of its folders are
-# picked up by glob so that adding a file needs no edit here.
+# picked up by glob so that adding a file needs no edit here. FILES adds single
+# sources that sit in another layer's folder but need this layer's links;
+# EXCLUDE keeps such files out of the folder's own layer.
 function(kestrune_layer name)
-  cmake_parse_arguments(L "" "" "DIRS;LINKS" ${ARGN})
+  cmake_parse_arguments(L "" "" "DIRS;FILES;EXCLUDE;LINKS" ${ARGN})
   set(srcs)
   foreach(d IN LISTS L_DIRS)
     file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
     list(APPEND srcs ${s})
+  endforeach()
+  foreach(f IN LISTS L_EXCLUDE)
+    list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+  endforeach()
+  foreach(f IN LISTS L_FILES)
+    list(APPEND srcs ${CMAKE_CURRENT_SOURCE_DIR}/${f})
   endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})

@@ -12,4 +12,10 @@ void registerFrameworkBindings()
     registerGeometryGlobals();
     registerStringGlobals();
     registerPositionGlobals();
+    registerModuleClass();
+    registerModuleManagerSingleton();
+    registerResourcesSingleton();
+    registerConfigClass();
+    registerConfigManagerSingleton();
+    registerCryptSingleton();
 }

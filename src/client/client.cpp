@@ -1,0 +1,6 @@
+#include "client.h"
+
+// The game layers register themselves here as they land.
+void initClient() {}
+
+void terminateClient() {}

@@ -1,0 +1,27 @@
+#include "resourcemanager.h"
+
+// Generated in the build directory from the build's key-material file.
+#include <buildkeymaterial.h>
+
+namespace {
+
+std::string storedBytes(const unsigned char* bytes, std::size_t size)
+{
+    return std::string(reinterpret_cast<const char*>(bytes), size);
+}
+
+} // namespace
+
+uint8 ResourceManager::messageTransform()
+{
+    return buildkeymaterial::messageXor;
+}
+
+void ResourceManager::addBuildMachines()
+{
+    using namespace buildkeymaterial;
+    static_assert(sizeof(key) == Machine::KeySize && sizeof(iv) == Machine::IvSize && sizeof(message) == 64);
+    addMachine(Machine::transform(storedBytes(key, sizeof(key)), keyXor),
+               Machine::transform(storedBytes(iv, sizeof(iv)), ivXor), Machine::GeneralFiles);
+    addMachineFromMsg(storedBytes(message, sizeof(message)));
+}

@@ -1,0 +1,171 @@
+#include "graphicalapplication.h"
+#include "clock.h"
+
+#include <framework/graphics/graphics.h>
+#include <framework/graphics/image.h>
+#include <framework/luaengine/luainterface.h>
+#include <framework/platform/mouse.h>
+#include <framework/platform/platformwindow.h>
+#include <framework/platform/signalhandler.h>
+#include <framework/sound/soundmanager.h>
+#include <framework/stdext/time.h>
+#include <framework/ui/uimanager.h>
+
+GraphicalApplication g_app;
+
+namespace {
+
+// The window layer cannot see the image decoders above it; cursors and icons
+// reach it through this.
+std::optional<WindowImage> loadWindowImage(const std::string& file)
+{
+    const ImagePtr image = Image::load(file);
+    if (!image)
+        return std::nullopt;
+    return WindowImage{image->getSize(), image->getBpp(), std::move(image->getPixels())};
+}
+
+} // namespace
+
+void GraphicalApplication::init(std::vector<std::string>& args)
+{
+    Application::init(args);
+
+    PlatformWindow::setImageLoader(loadWindowImage);
+    g_window.setClassName(getCompactName());
+    g_window.init();
+    g_window.hide();
+    g_window.setOnResize([this](const Size& size) { resize(size); });
+    g_window.setOnInputEvent([this](const InputEvent& event) { inputEvent(event); });
+    g_window.setOnClose([this] { close(); });
+
+    g_ui.init();
+    g_graphics.init();
+    resize(g_window.getSize());
+
+    g_sounds.init();
+}
+
+void GraphicalApplication::deinit()
+{
+    g_window.hide();
+    Application::deinit();
+}
+
+void GraphicalApplication::terminate()
+{
+    g_ui.terminate();
+
+    terminateServices();
+
+    m_terminated = true;
+    g_signalHandler.restoreDefault();
+
+    // Graphics objects refuse to release their resources once the
+    // application is terminated, so the flag is down while they go.
+    m_terminated = false;
+    g_sounds.terminate();
+    g_mouse.terminate();
+    g_graphics.terminate();
+    g_window.terminate();
+    m_terminated = true;
+}
+
+void GraphicalApplication::run()
+{
+    m_running = true;
+    FrameCounter::resetSharedSampling();
+
+    g_clock.update();
+    poll();
+    g_clock.update();
+    g_window.show();
+    poll();
+    g_clock.update();
+    g_lua.callGlobalField("g_app", "onRun");
+
+    while (!m_stopping) {
+        poll();
+        if (g_window.isVisible()) {
+            renderTurn();
+        } else {
+            stdext::millisleep(11);
+            g_clock.update();
+        }
+    }
+
+    m_running = false;
+    m_stopping = false;
+}
+
+void GraphicalApplication::renderTurn()
+{
+    const ticks_t now = g_clock.micros();
+    const bool backgroundDue = m_backgroundFrameCounter.getMaxFps() == 0 ||
+                               now - m_backgroundFrameCounter.getLastFrameTime() >=
+                                   m_backgroundFrameCounter.getMinFrameDelay();
+    if (backgroundDue) {
+        const bool foregroundDue = m_mustRepaint || m_foregroundFrameCounter.getMaxFps() == 0 ||
+                                   now - m_foregroundFrameCounter.getLastFrameTime() >=
+                                       m_foregroundFrameCounter.getMinFrameDelay();
+        if (foregroundDue)
+            m_mustRepaint = false;
+
+        // Caching the foreground pane needs a painter that can read back the
+        // frame buffer (canCacheBackbuffer); without one, and whenever the
+        // foreground has no limit, both panes are drawn together.
+        m_foregroundFrameCounter.addFrame();
+        m_backgroundFrameCounter.addFrame();
+        g_ui.render(Fw::BothPanes);
+        g_window.swapBuffers();
+    }
+
+    g_clock.update();
+    if (m_backgroundFrameCounter.update())
+        g_lua.callGlobalField("g_app", "onFps", m_backgroundFrameCounter.getFps());
+    g_lua.callGlobalField("g_app", "onFrameTimeUpdate",
+                          static_cast<double>(m_backgroundFrameCounter.getLastFrameInterval()));
+    m_foregroundFrameCounter.update();
+}
+
+void GraphicalApplication::poll()
+{
+    g_sounds.poll();
+    g_window.poll();
+    Application::poll();
+}
+
+void GraphicalApplication::close()
+{
+    m_onInputEvent = true;
+    Application::close();
+    m_onInputEvent = false;
+}
+
+void GraphicalApplication::resize(const Size& size)
+{
+    m_onInputEvent = true;
+    g_graphics.resize(size);
+    g_ui.resize(size);
+    m_onInputEvent = false;
+    m_mustRepaint = true;
+}
+
+void GraphicalApplication::inputEvent(const InputEvent& event)
+{
+    m_onInputEvent = true;
+    g_ui.onInputEvent(event);
+    m_onInputEvent = false;
+}
+
+void GraphicalApplication::doScreenshot(std::string file)
+{
+    // Capturing the window reads the painter's frame buffer; until the
+    // painter lands there is nothing to read and nothing is written.
+}
+
+void GraphicalApplication::doMapScreenshot(std::string fileName)
+{
+    // No map view exists before the client's world view registers one with
+    // g_map; with none, nothing happens.
+}

@@ -1,0 +1,118 @@
+#include "modulemanager.h"
+#include "logger.h"
+#include "resourcemanager.h"
+
+#include <framework/qzml/qzmldocument.h>
+#include <framework/stdext/format.h>
+
+#include <algorithm>
+#include <list>
+
+ModuleManager g_modules;
+
+void ModuleManager::clear()
+{
+    m_modules.clear();
+    m_autoLoadModules.clear();
+}
+
+void ModuleManager::discoverModules()
+{
+    m_autoLoadModules.clear();
+
+    for (const std::string& dirName : g_resources.listDirectoryFiles("/")) {
+        for (const std::string& fileName : g_resources.listDirectoryFiles("/" + dirName)) {
+            if (!g_resources.isFileType(fileName, "kgx"))
+                continue;
+            ModulePtr module = discoverModule("/" + dirName + "/" + fileName);
+            if (module && module->isAutoLoad())
+                m_autoLoadModules.emplace(module->getAutoLoadPriority(), module);
+        }
+    }
+}
+
+ModulePtr ModuleManager::discoverModule(const std::string& moduleFile)
+{
+    ModulePtr module;
+    try {
+        QZMLDocumentPtr doc = QZMLDocument::parse(moduleFile);
+        QZMLNodePtr moduleNode = doc->at("Module");
+        const std::string name = moduleNode->valueAt<std::string>("name");
+
+        bool known = true;
+        module = getModule(name);
+        if (!module) {
+            module = stdext::make_shared_object<Module>(name);
+            known = false;
+        }
+        module->discover(moduleNode);
+        if (!known)
+            m_modules.push_back(module);
+    } catch (const stdext::exception& e) {
+        g_logger.error(stdext::format("Unable to discover module from file '%s': %s", moduleFile, e.what()));
+    }
+    return module;
+}
+
+void ModuleManager::autoLoadModules(int maxPriority)
+{
+    for (const auto& [priority, module] : m_autoLoadModules) {
+        if (priority > maxPriority)
+            break;
+        module->load();
+    }
+}
+
+void ModuleManager::ensureModuleLoaded(const std::string& moduleName)
+{
+    ModulePtr module = getModule(moduleName);
+    if (!module || !module->load())
+        g_logger.fatal(stdext::format("Unable to load '%s' module", moduleName));
+}
+
+void ModuleManager::unloadModules()
+{
+    const std::deque<ModulePtr> modules = m_modules;
+    for (const ModulePtr& module : modules)
+        module->unload();
+}
+
+void ModuleManager::reloadModules()
+{
+    std::deque<ModulePtr> toLoadList;
+
+    // Unloading a module can make the ones it depended on unloadable, so a
+    // few passes catch whole chains; the bound keeps a cycle from looping.
+    for (int pass = 0; pass < 10; ++pass) {
+        const std::deque<ModulePtr> modules = m_modules;
+        for (const ModulePtr& module : modules) {
+            if (module->isLoaded() && module->canUnload()) {
+                module->unload();
+                toLoadList.push_front(module);
+            }
+        }
+    }
+
+    for (const ModulePtr& module : toLoadList)
+        module->load();
+}
+
+ModulePtr ModuleManager::getModule(const std::string& moduleName)
+{
+    for (const ModulePtr& module : m_modules) {
+        if (module->getName() == moduleName)
+            return module;
+    }
+    return nullptr;
+}
+
+void ModuleManager::updateModuleLoadOrder(const ModulePtr& module)
+{
+    auto it = std::find(m_modules.begin(), m_modules.end(), module);
+    if (it != m_modules.end())
+        m_modules.erase(it);
+    if (module->isLoaded())
+        m_modules.push_front(module);
+    else
+        m_modules.push_back(module);
+}

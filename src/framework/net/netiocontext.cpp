@@ -1,0 +1,3 @@
+#include "netiocontext.h"
+
+boost::asio::io_context g_netIoContext;

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "messagewindow.h"
+#include "x11errortrap.h"
+
+#include <optional>
+#include <vector>
+
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+
+// The window on an X display, drawn with OpenGL through GLX. X events become
+// WindowMessages for the shared handling; the window manager is asked through
+// the usual hints (EWMH) for maximise, full screen, icon and placement, and
+// where none runs the window places itself.
+class X11Window : public MessageWindow
+{
+public:
+    X11Window();
+
+    void init() override;
+    void terminate() override;
+
+    void move(const Point& pos) override;
+    void resize(const Size& size) override;
+    void show() override;
+    void showOnTop() override;
+    void hide() override;
+    void maximize() override;
+    void poll() override;
+    void swapBuffers() override;
+    void showMouse() override;
+    void hideMouse() override;
+    void displayFatalError(const std::string& message) override;
+
+    void setMouseCursor(int cursorId) override;
+    void restoreMouseCursor() override;
+
+    void setTitle(const std::string& title) override;
+    void setMinimumSize(const Size& minimumSize) override;
+    void setFullscreen(bool fullscreen) override;
+    void setVerticalSync(bool enable) override;
+    void setIcon(const std::string& iconFile) override;
+    void setClipboardText(const std::string& text) override;
+
+    Size getDisplaySize() override;
+    std::string getClipboardText() override;
+    std::string getPlatformType() override { return "X11-GLX"; }
+
+    // For whoever needs the native handles (tests, the screenshot tools).
+    Display* getDisplay() const { return m_display; }
+    Window getWindowId() const { return m_window; }
+
+protected:
+    int internalLoadMouseCursor(const WindowImage& image, const Point& hotSpot) override;
+    bool makeContextCurrent() override;
+    std::string contextName() const override { return "GLX"; }
+
+private:
+    struct Atoms
+    {
+        Atom wmProtocols, wmDeleteWindow, netWmPid, netWmName, netWmIcon, netWmState, netWmStateMaximizedVert,
+            netWmStateMaximizedHorz, netWmStateFullscreen, netWmStateHidden, netActiveWindow, netSupportingWmCheck,
+            utf8String, clipboard, targets, text, selectionProperty, incr;
+    };
+
+    void createWindow();
+    void createContext();
+    void setIdentity();
+    void updateSizeHints();
+
+    void handleEvent(XEvent& event);
+    void handleKey(XKeyEvent& event, bool press);
+    void handleConfigure(const XConfigureEvent& event);
+    void handleWindowState();
+    // A shown window always reports its size, changed or not.
+    void reportCurrentSize(bool maximized);
+    void handleSelectionRequest(const XSelectionRequestEvent& request);
+    WindowMessage message(WindowMessage::Type type, unsigned int state) const;
+
+    bool hasWindowManager();
+    std::vector<Atom> windowState();
+    // Asks the window manager to add or remove states; without one, the
+    // property is written directly.
+    void requestState(bool add, Atom first, Atom second);
+    void placeOnDisplay(const Point& pos, const Size& size);
+    void applyCursor();
+    Point rootPosition();
+
+    Display* m_display = nullptr;
+    std::optional<X11ErrorTrap> m_trap;
+    Window m_window = 0;
+    Colormap m_colormap = 0;
+    GLXFBConfig m_fbConfig = nullptr;
+    GLXContext m_glxContext = nullptr;
+    Atoms m_atoms{};
+    unsigned int m_numLockMask = 0;
+    Size m_lastReportedSize;
+
+    std::vector<Cursor> m_cursors;
+    Cursor m_cursor = 0;
+    Cursor m_defaultCursor = 0;
+    Cursor m_hiddenCursor = 0;
+    int m_cursorDisplayCount = 0;
+
+    bool m_hidden = true;
+    bool m_mapped = false;
+    std::string m_clipboardText;
+    std::optional<std::pair<Point, Size>> m_fullscreenPlacement;
+};

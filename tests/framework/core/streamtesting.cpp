@@ -1,0 +1,6 @@
+#include "streamtesting.h"
+
+FileStreamPtr memoryStream(const std::string& bytes)
+{
+    return FileStreamPtr(new FileStream("mem.bin", bytes));
+}

@@ -1,0 +1,185 @@
+#include "nettesting.h"
+
+#include <framework/luaengine/luainterface.h>
+#include <framework/net/netiocontext.h>
+
+#include <boost/asio/write.hpp>
+
+namespace {
+
+ConnectionPtr connectTo(uint16 port, bool& connected)
+{
+    ConnectionPtr connection(new Connection);
+    connection->connect("127.0.0.1", port, [&connected] { connected = true; });
+    return connection;
+}
+
+void writeText(const ConnectionPtr& connection, const std::string& text)
+{
+    connection->write(reinterpret_cast<const uint8*>(text.data()), text.size());
+}
+
+} // namespace
+
+class ConnectionTest : public NetTest
+{
+};
+
+TEST_F(ConnectionTest, WritesOfOneTurnLeaveInOneSocketWrite)
+{
+    LocalPeer peer;
+    bool connected = false;
+    ConnectionPtr connection = connectTo(peer.port(), connected);
+    ASSERT_TRUE(pollUntil([&] { return connected && peer.accepted(); }));
+    peer.readAll();
+
+    const uint64 before = Connection::getSocketWriteCount();
+    for (int i = 0; i < 50; ++i)
+        writeText(connection, std::to_string(i) + ",");
+    ASSERT_TRUE(pollUntil([&] { return peer.received().size() == 140; }));
+    EXPECT_EQ(Connection::getSocketWriteCount() - before, 1u);
+    EXPECT_EQ(peer.received().substr(0, 10), "0,1,2,3,4,");
+    EXPECT_EQ(peer.received().substr(128), "46,47,48,49,");
+
+    // A write after that flush is a batch of its own, and the buffer came
+    // back to the pool for it.
+    EXPECT_GE(Connection::getOutputPoolSize(), 1u);
+    writeText(connection, "next");
+    ASSERT_TRUE(pollUntil([&] { return peer.received().size() == 144; }));
+    EXPECT_EQ(Connection::getSocketWriteCount() - before, 2u);
+
+    // What is written right before close still leaves, then the peer sees the end.
+    writeText(connection, "last");
+    connection->close();
+    ASSERT_TRUE(pollUntil([&] { return peer.sawEof(); }));
+    EXPECT_EQ(peer.received().substr(140), "nextlast");
+}
+
+TEST_F(ConnectionTest, ReadsExactCountsAndUpToDelimiters)
+{
+    LocalPeer peer;
+    bool connected = false;
+    ConnectionPtr connection = connectTo(peer.port(), connected);
+    ASSERT_TRUE(pollUntil([&] { return connected && peer.accepted(); }));
+
+    std::vector<std::string> reads;
+    const auto keep = [&](const uint8* bytes, std::size_t size) {
+        reads.emplace_back(reinterpret_cast<const char*>(bytes), size);
+    };
+    // A count of 0 completes at once, empty.
+    connection->read(0, keep);
+    ASSERT_TRUE(pollUntil([&] { return reads.size() == 1; }));
+    EXPECT_EQ(reads[0], "");
+
+    boost::asio::write(peer.socket(), boost::asio::buffer(std::string("HEAD\r\n\r\nbody12")));
+    connection->readUntil("\r\n\r\n", keep);
+    ASSERT_TRUE(pollUntil([&] { return reads.size() == 2; }));
+    EXPECT_EQ(reads[1], "HEAD\r\n\r\n");
+    // What came after the delimiter is delivered first; the rest waits for the peer.
+    connection->read(4, keep);
+    ASSERT_TRUE(pollUntil([&] { return reads.size() == 3; }));
+    EXPECT_EQ(reads[2], "body");
+    connection->read(5, [&](const uint8* bytes, std::size_t size) {
+        keep(bytes, size);
+        // A read started from inside a delivery starts after it.
+        connection->read(1, keep);
+    });
+    boost::asio::write(peer.socket(), boost::asio::buffer(std::string("345Z")));
+    ASSERT_TRUE(pollUntil([&] { return reads.size() == 5; }));
+    EXPECT_EQ(reads[3], "12345");
+    EXPECT_EQ(reads[4], "Z");
+
+    // A block of the whole input buffer is delivered with its full count.
+    const std::string block = std::string(Connection::MaxInputBufferSize - 4, 'a') + "\r\n\r\n";
+    boost::asio::write(peer.socket(), boost::asio::buffer(block));
+    connection->readUntil("\r\n\r\n", keep);
+    ASSERT_TRUE(pollUntil([&] { return reads.size() == 6; }));
+    EXPECT_EQ(reads[5].size(), block.size());
+    EXPECT_TRUE(connection->isConnected());
+    connection->close();
+}
+
+TEST_F(ConnectionTest, ADelimiterThatNeverComesEndsInOneError)
+{
+    LocalPeer peer;
+    bool connected = false;
+    ConnectionPtr connection = connectTo(peer.port(), connected);
+    std::vector<boost::system::error_code> errors;
+    connection->setErrorCallback([&](const boost::system::error_code& error) { errors.push_back(error); });
+    ASSERT_TRUE(pollUntil([&] { return connected && peer.accepted(); }));
+
+    boost::asio::write(peer.socket(), boost::asio::buffer(std::string(Connection::MaxInputBufferSize + 100, 'a')));
+    bool delivered = false;
+    connection->readUntil("\r\n\r\n", [&](const uint8*, std::size_t) { delivered = true; });
+    ASSERT_TRUE(pollUntil([&] { return !errors.empty(); }));
+    EXPECT_FALSE(delivered);
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_FALSE(connection->isConnected());
+    EXPECT_EQ(connection->getError(), errors[0]);
+}
+
+TEST_F(ConnectionTest, CloseIsSilentAndSafeInEveryState)
+{
+    ConnectionPtr idle(new Connection);
+    idle->close();
+    EXPECT_FALSE(idle->isConnected());
+
+    // Closing during the resolve cancels it without an error.
+    int errors = 0;
+    bool connected = false;
+    ConnectionPtr connection(new Connection);
+    connection->setErrorCallback([&](const boost::system::error_code&) { ++errors; });
+    connection->connect("localhost", unusedPort(), [&] { connected = true; });
+    EXPECT_TRUE(connection->isConnecting());
+    connection->close();
+    EXPECT_FALSE(connection->isConnecting());
+    pollUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(errors, 0);
+    EXPECT_FALSE(connected);
+
+    // Writes and reads on a closed connection do nothing.
+    writeText(connection, "lost");
+    connection->read(1, [&](const uint8*, std::size_t) { ++errors; });
+    EXPECT_EQ(errors, 0);
+}
+
+TEST_F(ConnectionTest, GetIpGivesTheIpv4PeerOrZero)
+{
+    ConnectionPtr idle(new Connection);
+    EXPECT_EQ(idle->getIp(), 0u);
+    EXPECT_TRUE(pollUntil([&] { return logged("Getting remote ip"); }));
+
+    LocalPeer peer;
+    bool connected = false;
+    ConnectionPtr connection = connectTo(peer.port(), connected);
+    ASSERT_TRUE(pollUntil([&] { return connected; }));
+    // 127.0.0.1 with its first octet in the lowest-addressed byte.
+    const uint32 ip = connection->getIp();
+    EXPECT_EQ(reinterpret_cast<const uint8*>(&ip)[0], 127);
+    EXPECT_EQ(reinterpret_cast<const uint8*>(&ip)[3], 1);
+    connection->close();
+
+    // An IPv6 peer has no such address: 0, logged, nothing thrown to the script.
+    using boost::asio::ip::tcp;
+    boost::system::error_code error;
+    tcp::acceptor v6(g_netIoContext);
+    v6.open(tcp::v6(), error);
+    if (!error)
+        v6.bind(tcp::endpoint(boost::asio::ip::make_address("::1"), 0), error);
+    if (error)
+        GTEST_SKIP() << "no IPv6 loopback here";
+    v6.listen();
+    tcp::socket accepted(g_netIoContext);
+    v6.async_accept(accepted, [](const boost::system::error_code&) {});
+    connected = false;
+    ConnectionPtr connection6(new Connection);
+    connection6->connect("::1", v6.local_endpoint().port(), [&] { connected = true; });
+    ASSERT_TRUE(pollUntil([&] { return connected; }));
+    LuaObjectPtr object = connection6;
+    g_lua.pushObject(object);
+    g_lua.setGlobal("connection6");
+    EXPECT_EQ(evalLua<int>("connection6:getIp()"), 0);
+    EXPECT_TRUE(pollUntil([&] { return logged("not an IPv4 address"); }));
+    runLua("connection6 = nil");
+    connection6->close();
+}
