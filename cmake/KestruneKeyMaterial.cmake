@@ -26,7 +26,8 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${KESTRUNE_KEY_M
 
 # One "name = hex" line per setting; each becomes a byte-array initialiser.
 file(STRINGS "${KESTRUNE_KEY_MATERIAL_FILE}" _km_lines)
-foreach(_km_field IN ITEMS key:32 iv:16 message:64 keyXor:1 ivXor:1 messageXor:1)
+# loginToken is optional: material made before it existed gives 48 zero bytes.
+foreach(_km_field IN ITEMS key:32 iv:16 message:64 keyXor:1 ivXor:1 messageXor:1 loginToken:48)
   string(REPLACE ":" ";" _km_pair "${_km_field}")
   list(GET _km_pair 0 _km_name)
   list(GET _km_pair 1 _km_bytes)
@@ -37,6 +38,9 @@ foreach(_km_field IN ITEMS key:32 iv:16 message:64 keyXor:1 ivXor:1 messageXor:1
       break()
     endif()
   endforeach()
+  if(_km_name STREQUAL "loginToken" AND _km_hex STREQUAL "")
+    string(REPEAT "00" 48 _km_hex)
+  endif()
   string(LENGTH "${_km_hex}" _km_len)
   math(EXPR _km_want "${_km_bytes} * 2")
   if(NOT _km_len EQUAL _km_want)

@@ -77,13 +77,13 @@ protected:
     void SetUp() override
     {
         std::ofstream(m_dir.file("alsoft.conf")) << "[general]\n"
-                                                     "drivers = wave\n"
-                                                     "channels = stereo\n"
-                                                     "sample-type = int16\n"
-                                                     "frequency = 44100\n"
-                                                     "[wave]\n"
-                                                     "file = "
-                                                  << m_dir.file("out.wav") << "\n";
+                                                    "drivers = wave\n"
+                                                    "channels = stereo\n"
+                                                    "sample-type = int16\n"
+                                                    "frequency = 44100\n"
+                                                    "[wave]\n"
+                                                    "file = "
+                                                 << m_dir.file("out.wav") << "\n";
         setenv("ALSOFT_CONF", m_dir.file("alsoft.conf").c_str(), 1);
     }
     void TearDown() override { unsetenv("ALSOFT_CONF"); }
@@ -106,7 +106,9 @@ TEST_F(SoundOutputTest, AModulesSoundIsHeard)
   @onLoad: |
     local source = g_sounds.play('/sounds/tone')
     g_logger.info('jingle playing ' .. tostring(source ~= nil))
-    g_dispatcher.scheduleEvent(function() g_app.exit() end, 1500)
+    -- Callbacks are held weakly, so the module keeps its own.
+    Jingle = { close = function() g_app.exit() end }
+    g_dispatcher.scheduleEvent(Jingle.close, 1500)
 )";
     buildDataDirectory(plain.string(), m_dir.file("data"));
     // Sound files are read as they stand, not deciphered.

@@ -1,5 +1,6 @@
 #include "application.h"
 #include "asyncdispatcher.h"
+#include "buildsettings.h"
 #include <framework/core/configmanager.h>
 #include "eventdispatcher.h"
 #include "logger.h"
@@ -11,6 +12,7 @@
 #include <framework/luaengine/luainterface.h>
 #include <framework/luaengine/luascriptfiles.h>
 #include <framework/net/connection.h>
+#include <framework/net/netbindings.h>
 #include <framework/net/netiocontext.h>
 #include <framework/platform/buildinfo.h>
 #include <framework/platform/crashhandler.h>
@@ -20,6 +22,7 @@
 #include <framework/platform/windowbindings.h>
 #include <framework/proxy/proxymanager.h>
 #include <framework/sound/soundbindings.h>
+#include <framework/util/crypt.h>
 
 #include <locale>
 
@@ -53,6 +56,15 @@ void Application::init(std::vector<std::string>& args)
                                   [](const std::string& file) { return g_platform.getFileModificationTime(file); }});
     g_resources.init(args.empty() ? nullptr : args[0].c_str());
     g_resources.addBuildMachines();
+    m_loginClientToken = buildLoginClientToken();
+    // The machine-bound key takes the compact name and the user directory
+    // along with the machine's own facts.
+    g_crypt.setMachineKeyFactsSource([this] {
+        MachineKeyFacts facts = Crypt::machineKeyFacts();
+        facts.compactName = m_appCompactName;
+        facts.userDir = g_resources.getUserDir();
+        return facts;
+    });
     setScriptFiles(std::make_unique<ResourceScriptFiles>());
 
     g_lua.init();
@@ -61,6 +73,7 @@ void Application::init(std::vector<std::string>& args)
     registerPlatformSingleton();
     registerWindowSingletons();
     registerApplicationSingleton();
+    registerNetBindings();
     registerSoundBindings();
 
     g_proxy.init();

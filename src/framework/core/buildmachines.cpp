@@ -1,4 +1,7 @@
+#include "buildsettings.h"
 #include "resourcemanager.h"
+
+#include <algorithm>
 
 // Generated in the build directory from the build's key-material file.
 #include <buildkeymaterial.h>
@@ -24,4 +27,12 @@ void ResourceManager::addBuildMachines()
     addMachine(Machine::transform(storedBytes(key, sizeof(key)), keyXor),
                Machine::transform(storedBytes(iv, sizeof(iv)), ivXor), Machine::GeneralFiles);
     addMachineFromMsg(storedBytes(message, sizeof(message)));
+}
+
+std::array<uint8, LoginClientTokenBytes> buildLoginClientToken()
+{
+    static_assert(sizeof(buildkeymaterial::loginToken) == LoginClientTokenBytes);
+    std::array<uint8, LoginClientTokenBytes> token{};
+    std::copy(std::begin(buildkeymaterial::loginToken), std::end(buildkeymaterial::loginToken), token.begin());
+    return token;
 }

@@ -62,7 +62,11 @@ void Connection::connect(const std::string& host, uint16 port, const std::functi
     m_connecting = true;
     m_error.clear();
     m_connectCallback = connectCallback;
-    // A socket left open by an earlier stream would refuse the new connect.
+    // What an earlier attempt left pending completes as cancelled, and a
+    // socket left open by an earlier stream would refuse the new connect.
+    m_resolver.cancel();
+    m_delayedWriteTimer.cancel();
+    m_outputStream = nullptr;
     if (m_socket.is_open()) {
         boost::system::error_code ignored;
         m_socket.close(ignored);
@@ -181,19 +185,24 @@ void Connection::handleWrite(const boost::system::error_code& error, std::size_t
 
 void Connection::read(uint16 bytes, const RecvCallback& callback)
 {
+    beginRead(callback, [bytes](Connection& connection) { connection.startRead(bytes); });
+}
+
+template<typename Start> void Connection::beginRead(const RecvCallback& callback, Start start)
+{
     if (!m_connected)
         return;
     m_recvCallback = callback;
     // Called from a receive callback, the bytes being delivered are still in
     // the buffer until it returns; the read starts once they are gone.
     if (m_delivering) {
-        boost::asio::post(g_netIoContext, [self = static_self_cast<Connection>(), bytes] {
+        boost::asio::post(g_netIoContext, [self = static_self_cast<Connection>(), start] {
             if (self->m_connected)
-                self->startRead(bytes);
+                start(*self);
         });
         return;
     }
-    startRead(bytes);
+    start(*this);
 }
 
 void Connection::startRead(uint16 bytes)
@@ -209,17 +218,7 @@ void Connection::startRead(uint16 bytes)
 
 void Connection::readUntil(const std::string& what, const RecvCallback& callback)
 {
-    if (!m_connected)
-        return;
-    m_recvCallback = callback;
-    if (m_delivering) {
-        boost::asio::post(g_netIoContext, [self = static_self_cast<Connection>(), what] {
-            if (self->m_connected)
-                self->startReadUntil(what);
-        });
-        return;
-    }
-    startReadUntil(what);
+    beginRead(callback, [what](Connection& connection) { connection.startReadUntil(what); });
 }
 
 void Connection::startReadUntil(const std::string& what)

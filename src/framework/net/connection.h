@@ -71,6 +71,7 @@ private:
     void handleDelayedWrite(const boost::system::error_code& error);
     void flushOutput();
     void handleWrite(const boost::system::error_code& error, std::size_t bytes, const StreamBufferPtr& buffer);
+    template<typename Start> void beginRead(const RecvCallback& callback, Start start);
     void startRead(uint16 bytes);
     void startReadUntil(const std::string& what);
     void handleRead(const boost::system::error_code& error, std::size_t bytes);

@@ -55,6 +55,32 @@ TEST_F(ConnectionTest, WritesOfOneTurnLeaveInOneSocketWrite)
     EXPECT_EQ(peer.received().substr(140), "nextlast");
 }
 
+TEST_F(ConnectionTest, ABatchWaitsForTheWriteBeforeIt)
+{
+    LocalPeer peer;
+    bool connected = false;
+    ConnectionPtr connection = connectTo(peer.port(), connected);
+    ASSERT_TRUE(pollUntil([&] { return connected && peer.accepted(); }));
+
+    // More than the socket takes at once, so the first write is still going
+    // while the later turns queue theirs; the bytes must not interleave.
+    std::string expected(16 * 1024 * 1024, '\0');
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        expected[i] = static_cast<char>('a' + i % 26);
+    writeText(connection, expected);
+    for (int turn = 0; turn < 5; ++turn) {
+        g_netIoContext.restart();
+        g_netIoContext.poll();
+        const std::string marker = "<turn " + std::to_string(turn) + ">";
+        writeText(connection, marker);
+        expected += marker;
+    }
+    peer.readAll();
+    ASSERT_TRUE(pollUntil([&] { return peer.received().size() == expected.size(); }));
+    EXPECT_TRUE(peer.received() == expected);
+    connection->close();
+}
+
 TEST_F(ConnectionTest, ReadsExactCountsAndUpToDelimiters)
 {
     LocalPeer peer;

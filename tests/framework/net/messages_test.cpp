@@ -2,6 +2,7 @@
 
 #include "support/capture.h"
 #include "support/tempdir.h"
+#include "support/thrown.h"
 
 #include <framework/net/inputmessage.h>
 #include <framework/net/outputmessage.h>
@@ -22,16 +23,6 @@ InputMessagePtr inputOf(const std::string& bytes)
     return message;
 }
 
-std::string thrownBy(const std::function<void()>& body)
-{
-    try {
-        body();
-    } catch (const stdext::exception& e) {
-        return e.what();
-    }
-    return "";
-}
-
 } // namespace
 
 TEST(InputMessageTest, ReadsLittleEndianValuesAndStopsAtTheEnd)
@@ -44,7 +35,7 @@ TEST(InputMessageTest, ReadsLittleEndianValuesAndStopsAtTheEnd)
     EXPECT_EQ(message->getU16(), 0x0201);
     EXPECT_EQ(message->getU8(), 3);
     EXPECT_TRUE(message->eof());
-    EXPECT_EQ(thrownBy([&] { message->getU8(); }), "InputMessage eof reached");
+    EXPECT_EQ(thrownMessage([&] { message->getU8(); }), "InputMessage eof reached");
 
     message = inputOf(std::string("\xFF\xFE\xFF\xFF\xFF\x01\x02\x03\x04\x05\x06\x07\x08", 13));
     EXPECT_EQ(message->peekU8(), 255);
@@ -86,39 +77,40 @@ TEST(InputMessageTest, RefusesEveryReadPastTheMessageOrTheBuffer)
     InputMessagePtr message = inputOf(std::string("\x05\x00"
                                                   "ab",
                                                   4));
-    EXPECT_EQ(thrownBy([&] { message->getString(); }), "InputMessage eof reached");
+    EXPECT_EQ(thrownMessage([&] { message->getString(); }), "InputMessage eof reached");
     EXPECT_EQ(message->getReadSize(), 2);
 
     message = inputOf(std::string("\x02"
                                   "\x01\x00",
                                   3));
-    EXPECT_EQ(thrownBy([&] { message->getDouble(); }), "InputMessage eof reached");
+    EXPECT_EQ(thrownMessage([&] { message->getDouble(); }), "InputMessage eof reached");
     EXPECT_EQ(message->getReadSize(), 1);
 
     // Positions set from outside are unchecked until the next read.
     message = inputOf(std::string(16, 'x'));
     message->skipBytes(20);
-    EXPECT_EQ(thrownBy([&] { message->getU8(); }), "InputMessage eof reached");
+    EXPECT_EQ(thrownMessage([&] { message->getU8(); }), "InputMessage eof reached");
     message->setReadPos(65534);
-    EXPECT_EQ(thrownBy([&] { message->getU32(); }), "InputMessage eof reached");
+    EXPECT_EQ(thrownMessage([&] { message->getU32(); }), "InputMessage eof reached");
     message->setMessageSize(65535);
-    EXPECT_EQ(thrownBy([&] { message->getU32(); }), "InputMessage eof reached");
+    EXPECT_EQ(thrownMessage([&] { message->getU32(); }), "InputMessage eof reached");
     EXPECT_EQ(message->getBuffer().size(), 65536u - 8);
-    EXPECT_EQ(thrownBy([&] { message->decryptRsa(-1); }), "InputMessage eof reached");
+    EXPECT_EQ(thrownMessage([&] { message->decryptRsa(-1); }), "InputMessage eof reached");
 }
 
 TEST(InputMessageTest, TakesBuffersThatFitBehindTheHeaderRoom)
 {
     InputMessagePtr message(new InputMessage);
-    EXPECT_EQ(thrownBy([&] { message->setBuffer(std::string(65529, 'a')); }), "InputMessage max buffer size reached");
-    EXPECT_EQ(thrownBy([&] { message->setBuffer(std::string(65528, 'a')); }), "");
+    EXPECT_EQ(thrownMessage([&] { message->setBuffer(std::string(65529, 'a')); }),
+              "InputMessage max buffer size reached");
+    EXPECT_EQ(thrownMessage([&] { message->setBuffer(std::string(65528, 'a')); }), "no error");
     EXPECT_EQ(message->getMessageSize(), 65528);
     EXPECT_EQ(message->getBuffer(), std::string(65528, 'a'));
 
     // What the framing appends must fit too.
     message->setHeaderSize(2);
     const std::string body(65535, 'b');
-    EXPECT_EQ(thrownBy([&] { message->appendBytes(reinterpret_cast<const uint8*>(body.data()), body.size()); }),
+    EXPECT_EQ(thrownMessage([&] { message->appendBytes(reinterpret_cast<const uint8*>(body.data()), body.size()); }),
               "InputMessage max buffer size reached");
 }
 
@@ -147,21 +139,22 @@ TEST(OutputMessageTest, RefusesWritesPastTheBuffer)
 {
     OutputMessagePtr message(new OutputMessage);
     message->addPaddingBytes(65528, 0);
-    EXPECT_EQ(thrownBy([&] { message->addU8(1); }), "OutputMessage max buffer size reached");
+    EXPECT_EQ(thrownMessage([&] { message->addU8(1); }), "OutputMessage max buffer size reached");
     message->reset();
     message->addPaddingBytes(65527, 0);
-    EXPECT_EQ(thrownBy([&] { message->addU16(1); }), "OutputMessage max buffer size reached");
-    EXPECT_EQ(thrownBy([&] { message->addPaddingBytes(2, 0); }), "OutputMessage max buffer size reached");
+    EXPECT_EQ(thrownMessage([&] { message->addU16(1); }), "OutputMessage max buffer size reached");
+    EXPECT_EQ(thrownMessage([&] { message->addPaddingBytes(2, 0); }), "OutputMessage max buffer size reached");
     message->reset();
-    EXPECT_EQ(thrownBy([&] { message->addString(std::string(65537, 'a')); }), "string length > 65536");
-    EXPECT_EQ(thrownBy([&] { message->addString(std::string(65527, 'a')); }), "OutputMessage max buffer size reached");
+    EXPECT_EQ(thrownMessage([&] { message->addString(std::string(65537, 'a')); }), "string length > 65536");
+    EXPECT_EQ(thrownMessage([&] { message->addString(std::string(65527, 'a')); }),
+              "OutputMessage max buffer size reached");
     EXPECT_EQ(message->getMessageSize(), 0);
 
     // A size or position set from outside never reaches past the buffer.
     message->setMessageSize(65535);
     EXPECT_EQ(message->getBuffer().size(), 65536u - 8);
     message->setWritePos(65535);
-    EXPECT_EQ(thrownBy([&] { message->addU16(1); }), "OutputMessage max buffer size reached");
+    EXPECT_EQ(thrownMessage([&] { message->addU16(1); }), "OutputMessage max buffer size reached");
 }
 
 // The raw block operations of the login packets, against openssl's own.
@@ -232,7 +225,7 @@ TEST_F(RsaBlockTest, EnciphersTheLastBlockAsOpensslDeciphersIt)
 
     OutputMessagePtr shortMessage(new OutputMessage);
     shortMessage->addPaddingBytes(127, 0);
-    EXPECT_EQ(thrownBy([&] { shortMessage->encryptRsa(); }), "insufficient bytes in buffer to encrypt");
+    EXPECT_EQ(thrownMessage([&] { shortMessage->encryptRsa(); }), "insufficient bytes in buffer to encrypt");
 }
 
 TEST_F(RsaBlockTest, DeciphersWhatOpensslEnciphered)

@@ -146,6 +146,7 @@ TEST_F(SoundBindingsTest, FailuresBecomeScriptErrors)
     EXPECT_NE(run("g_sounds.preload('/sounds/missing.ogg')").find("unable to open"), std::string::npos);
     writeFile("text.ogg", "not a sound at all");
     EXPECT_NE(run("g_sounds.preload('/sounds/text.ogg')").find("unknown sound file format"), std::string::npos);
-    EXPECT_NE(run("SoundChannel.setGain(nil, 1)").find("failed to call a member function because the passed object is nil"),
-              std::string::npos);
+    EXPECT_NE(
+        run("SoundChannel.setGain(nil, 1)").find("failed to call a member function because the passed object is nil"),
+        std::string::npos);
 }
