@@ -2,6 +2,8 @@
 #include "x11keys.h"
 #include "x11messagebox.h"
 
+#include <framework/stdext/leakcheck.h>
+
 #include <framework/core/logger.h>
 #include <framework/stdext/format.h>
 #include <framework/stdext/string.h>
@@ -139,7 +141,12 @@ void X11Window::createWindow()
                               0,
                               None};
     int count = 0;
-    GLXFBConfig* configs = glXChooseFBConfig(m_display, screen, attributes, &count);
+    GLXFBConfig* configs = nullptr;
+    {
+        // The first call loads the GL driver, which keeps a few bytes for good.
+        stdext::leak_check_pause pause;
+        configs = glXChooseFBConfig(m_display, screen, attributes, &count);
+    }
     // The closest match first; take the first with exactly 8 bits a channel
     // and neither depth nor stencil, as the painter expects.
     for (int i = 0; configs && i < count && !m_fbConfig; ++i) {
