@@ -41,11 +41,20 @@ add_library(dep::ZLIB ALIAS ZLIB::ZLIB)
 add_library(dep::LZMA ALIAS LibLZMA::LibLZMA)
 add_library(dep::Crypto ALIAS OpenSSL::Crypto)
 add_library(dep::CURL ALIAS CURL::libcurl)
-add_library(dep::GLEW ALIAS GLEW::GLEW)
+if(KESTRUNE_GLES)
+  # No extension loader: OpenGL ES 2 entry points are linked directly.
+  add_library(dep::GLEW INTERFACE IMPORTED)
+else()
+  add_library(dep::GLEW ALIAS GLEW::GLEW)
+endif()
 add_library(dep::JSON ALIAS nlohmann_json::nlohmann_json)
 add_library(dep::X11 ALIAS X11::X11)
 add_library(dep::GL INTERFACE IMPORTED)
-target_link_libraries(dep::GL INTERFACE OpenGL::OpenGL OpenGL::GLX)
+if(KESTRUNE_GLES)
+  target_link_libraries(dep::GL INTERFACE dep::EGL dep::GLES2)
+else()
+  target_link_libraries(dep::GL INTERFACE OpenGL::OpenGL OpenGL::GLX)
+endif()
 
 # Lua 5.2's bit32 library for the 5.1 interface (Debian's lua-bit32); linked
 # after LuaJIT so that the interface functions it also carries resolve to LuaJIT's.

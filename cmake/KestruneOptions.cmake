@@ -4,6 +4,25 @@ option(KESTRUNE_BUILD_BENCHMARKS "Build the Google Benchmark programs" OFF)
 option(KESTRUNE_BUILD_FUZZERS "Build the libFuzzer targets (needs clang)" OFF)
 option(KESTRUNE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(KESTRUNE_WERROR "Treat warnings as errors" OFF)
+# The second deliverable: the same sources with an EGL context and OpenGL ES 2
+# in place of GLX, desktop OpenGL and GLEW. A build folder is one or the other.
+option(KESTRUNE_GLES "Build kestrune-gles: EGL and OpenGL ES 2 instead of GLX and desktop OpenGL" OFF)
+if(KESTRUNE_GLES)
+  add_compile_definitions(KESTRUNE_GLES)
+endif()
+
+# The game's web API. The address must be https and end in "/"; the default
+# names no real server (.invalid never resolves), so a build that is not
+# pointed at one sends nobody a password.
+set(KESTRUNE_WEBAPI_URL "https://webapi.kestrune.invalid/" CACHE STRING "Base address of the web API (https, ending in /)")
+set(KESTRUNE_WEBAPI_RETRIES 2 CACHE STRING "How often a web API request is sent again after a time-out")
+set(KESTRUNE_WEBAPI_CA_FILE "" CACHE FILEPATH "Trusted certificates (PEM) for the web API; empty: the system's store")
+if(NOT KESTRUNE_WEBAPI_URL MATCHES "^https://[^/]+(/.*)?/$")
+  message(FATAL_ERROR "KESTRUNE_WEBAPI_URL must be an https:// address ending in /")
+endif()
+if(NOT KESTRUNE_WEBAPI_RETRIES MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "KESTRUNE_WEBAPI_RETRIES must be a whole number")
+endif()
 
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)

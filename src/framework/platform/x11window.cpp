@@ -107,9 +107,9 @@ void X11Window::init()
     XkbSetDetectableAutoRepeat(m_display, True, nullptr);
 
     createWindow();
-    createContext();
+    m_context->create(m_window);
     if (!makeContextCurrent())
-        g_logger.fatal("Unable to make current GLX context");
+        g_logger.fatal("Unable to make current " + contextName() + " context");
 }
 
 void X11Window::createWindow()
@@ -117,60 +117,11 @@ void X11Window::createWindow()
     const int screen = DefaultScreen(m_display);
     const Window root = RootWindow(m_display, screen);
 
-    const int attributes[] = {GLX_X_RENDERABLE,
-                              True,
-                              GLX_DRAWABLE_TYPE,
-                              GLX_WINDOW_BIT,
-                              GLX_RENDER_TYPE,
-                              GLX_RGBA_BIT,
-                              GLX_X_VISUAL_TYPE,
-                              GLX_TRUE_COLOR,
-                              GLX_RED_SIZE,
-                              8,
-                              GLX_GREEN_SIZE,
-                              8,
-                              GLX_BLUE_SIZE,
-                              8,
-                              GLX_ALPHA_SIZE,
-                              8,
-                              GLX_DOUBLEBUFFER,
-                              True,
-                              GLX_DEPTH_SIZE,
-                              0,
-                              GLX_STENCIL_SIZE,
-                              0,
-                              None};
-    int count = 0;
-    GLXFBConfig* configs = nullptr;
-    {
-        // The first call loads the GL driver, which keeps a few bytes for good.
-        stdext::leak_check_pause pause;
-        configs = glXChooseFBConfig(m_display, screen, attributes, &count);
-    }
-    // The closest match first; take the first with exactly 8 bits a channel
-    // and neither depth nor stencil, as the painter expects.
-    for (int i = 0; configs && i < count && !m_fbConfig; ++i) {
-        int alpha = 0, depth = 0, stencil = 0, red = 0;
-        glXGetFBConfigAttrib(m_display, configs[i], GLX_ALPHA_SIZE, &alpha);
-        glXGetFBConfigAttrib(m_display, configs[i], GLX_RED_SIZE, &red);
-        glXGetFBConfigAttrib(m_display, configs[i], GLX_DEPTH_SIZE, &depth);
-        glXGetFBConfigAttrib(m_display, configs[i], GLX_STENCIL_SIZE, &stencil);
-        if (alpha == 8 && red == 8 && depth == 0 && stencil == 0)
-            m_fbConfig = configs[i];
-    }
-    if (!m_fbConfig && configs && count > 0)
-        m_fbConfig = configs[0];
-    if (configs)
-        XFree(configs);
-    if (!m_fbConfig) {
-        g_logger.fatal("Could not find a suitable pixel format");
+    if (!m_context)
+        m_context = makeX11GLContext();
+    XVisualInfo* visual = m_context->chooseVisual(m_display, screen);
+    if (!visual)
         return;
-    }
-    XVisualInfo* visual = glXGetVisualFromFBConfig(m_display, m_fbConfig);
-    if (!visual) {
-        g_logger.fatal("Could not set the pixel format");
-        return;
-    }
 
     const Size display(DisplayWidth(m_display, screen), DisplayHeight(m_display, screen));
     m_position = Point(static_cast<int>((display.width() - m_size.width()) * 0.5),
@@ -209,15 +160,6 @@ void X11Window::createWindow()
     XFreePixmap(m_display, empty);
     applyCursor();
     XFlush(m_display);
-}
-
-void X11Window::createContext()
-{
-    if (!m_fbConfig)
-        return;
-    m_glxContext = glXCreateNewContext(m_display, m_fbConfig, GLX_RGBA_TYPE, nullptr, True);
-    if (!m_glxContext)
-        g_logger.fatal("Unable to create GL context");
 }
 
 void X11Window::setIdentity()
@@ -278,12 +220,8 @@ void X11Window::terminate()
     }
     m_cursor = 0;
 
-    if (m_glxContext) {
-        if (!glXMakeCurrent(m_display, None, nullptr))
-            g_logger.error("Release of dc and rc failed.");
-        glXDestroyContext(m_display, m_glxContext);
-        m_glxContext = nullptr;
-    }
+    if (m_context)
+        m_context->destroy();
     if (m_window) {
         XDestroyWindow(m_display, m_window);
         m_window = 0;
@@ -292,19 +230,18 @@ void X11Window::terminate()
         XFreeColormap(m_display, m_colormap);
         m_colormap = 0;
     }
-    m_fbConfig = nullptr;
     m_trap.reset();
     XCloseDisplay(m_display);
     m_display = nullptr;
     m_mapped = false;
+    m_fullscreenShown = false;
+    m_leavingFullscreen = false;
     m_visible = false;
 }
 
 bool X11Window::makeContextCurrent()
 {
-    if (!m_glxContext || !m_window)
-        return true;
-    return glXMakeCurrent(m_display, m_window, m_glxContext);
+    return !m_context || !m_window || m_context->makeCurrent();
 }
 
 Point X11Window::rootPosition()
@@ -335,12 +272,28 @@ void X11Window::resize(const Size& size)
 
 void X11Window::show()
 {
-    m_hidden = false;
-    if (!m_window)
+    if (!m_window) {
+        m_hidden = false;
         return;
-    XMapWindow(m_display, m_window);
+    }
+    // A window manager forgets the states of a window that was withdrawn.
+    // Written before the map, they are there when it looks; asked for once
+    // more after it, they also reach a window manager that is still letting
+    // go of the window hidden just before, and clears them on the way.
+    std::vector<std::pair<Atom, Atom>> states;
     if (m_maximized)
-        requestState(true, m_atoms.netWmStateMaximizedVert, m_atoms.netWmStateMaximizedHorz);
+        states.emplace_back(m_atoms.netWmStateMaximizedVert, m_atoms.netWmStateMaximizedHorz);
+    if (m_fullscreen)
+        states.emplace_back(m_atoms.netWmStateFullscreen, 0);
+    for (const auto& [first, second] : states)
+        requestState(true, first, second);
+    const bool wasHidden = m_hidden;
+    m_hidden = false;
+    XMapWindow(m_display, m_window);
+    if (wasHidden && hasWindowManager()) {
+        for (const auto& [first, second] : states)
+            sendStateRequest(true, first, second);
+    }
     XFlush(m_display);
 }
 
@@ -394,13 +347,16 @@ void X11Window::poll()
         XNextEvent(m_display, &event);
         handleEvent(event);
     }
-    updateUnmaximizedPlacement();
+    // Until the window manager has taken the window out of full screen, the
+    // window still has the screen's placement.
+    if (!m_fullscreenShown && !m_leavingFullscreen)
+        updateUnmaximizedPlacement();
 }
 
 void X11Window::swapBuffers()
 {
-    if (m_window && m_glxContext)
-        glXSwapBuffers(m_display, m_window);
+    if (m_window && m_context)
+        m_context->swapBuffers();
 }
 
 void X11Window::showMouse()
@@ -535,6 +491,7 @@ void X11Window::setFullscreen(bool fullscreen)
         if (!hasWindowManager())
             placeOnDisplay(Point(0, 0), getDisplaySize());
     } else {
+        m_leavingFullscreen = m_fullscreenShown && hasWindowManager();
         requestState(false, m_atoms.netWmStateFullscreen, 0);
         // A window manager puts the window back by itself; without one the
         // placement saved on entering is restored here.
@@ -546,25 +503,8 @@ void X11Window::setFullscreen(bool fullscreen)
 
 void X11Window::setVerticalSync(bool enable)
 {
-    if (!m_window || !m_glxContext)
-        return;
-    const char* extensions = glXQueryExtensionsString(m_display, DefaultScreen(m_display));
-    const std::string list = extensions ? extensions : "";
-    const int interval = enable ? 1 : 0;
-    if (list.find("GLX_EXT_swap_control") != std::string::npos) {
-        auto swapInterval = reinterpret_cast<void (*)(Display*, GLXDrawable, int)>(
-            glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXSwapIntervalEXT")));
-        if (swapInterval) {
-            swapInterval(m_display, m_window, interval);
-            return;
-        }
-    }
-    if (list.find("GLX_MESA_swap_control") != std::string::npos) {
-        auto swapInterval = reinterpret_cast<int (*)(unsigned int)>(
-            glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXSwapIntervalMESA")));
-        if (swapInterval)
-            swapInterval(static_cast<unsigned>(interval));
-    }
+    if (m_window && m_context && m_context->isCreated())
+        m_context->setSwapInterval(enable ? 1 : 0);
 }
 
 void X11Window::setIcon(const std::string& iconFile)
@@ -734,19 +674,14 @@ std::vector<Atom> X11Window::windowState()
 
 void X11Window::requestState(bool add, Atom first, Atom second)
 {
-    if (m_mapped && hasWindowManager()) {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = m_window;
-        event.xclient.message_type = m_atoms.netWmState;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = add ? StateAdd : StateRemove;
-        event.xclient.data.l[1] = static_cast<long>(first);
-        event.xclient.data.l[2] = static_cast<long>(second);
-        event.xclient.data.l[3] = 1; // a normal application
-        XSendEvent(m_display, DefaultRootWindow(m_display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-                   &event);
-        return;
+    const bool manager = hasWindowManager();
+    // Once a map is asked for, the window manager may be managing the window
+    // before its map arrives here: the property alone could come too late
+    // and the message alone too early, so both are sent until then.
+    if (manager && !m_hidden) {
+        sendStateRequest(add, first, second);
+        if (m_mapped)
+            return;
     }
 
     // Unmapped, the window manager reads the property when the window
@@ -763,8 +698,23 @@ void X11Window::requestState(bool add, Atom first, Atom second)
     }
     XChangeProperty(m_display, m_window, m_atoms.netWmState, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
-    if (!hasWindowManager() && add && first == m_atoms.netWmStateMaximizedVert)
+    if (!manager && add && first == m_atoms.netWmStateMaximizedVert)
         placeOnDisplay(Point(0, 0), getDisplaySize());
+}
+
+void X11Window::sendStateRequest(bool add, Atom first, Atom second)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = m_window;
+    event.xclient.message_type = m_atoms.netWmState;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = add ? StateAdd : StateRemove;
+    event.xclient.data.l[1] = static_cast<long>(first);
+    event.xclient.data.l[2] = static_cast<long>(second);
+    event.xclient.data.l[3] = 1; // a normal application
+    XSendEvent(m_display, DefaultRootWindow(m_display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
 }
 
 WindowMessage X11Window::message(WindowMessage::Type type, unsigned int state) const
@@ -824,6 +774,8 @@ void X11Window::handleKey(XKeyEvent& event, bool press)
 void X11Window::handleConfigure(const XConfigureEvent& event)
 {
     const Point pos = rootPosition();
+    if (m_leavingFullscreen && (pos != Point(0, 0) || Size(event.width, event.height) != getDisplaySize()))
+        m_leavingFullscreen = false;
     if (pos != m_position) {
         WindowMessage moveMessage = message(WindowMessage::Move, 0);
         moveMessage.point = pos;
@@ -839,11 +791,25 @@ void X11Window::handleConfigure(const XConfigureEvent& event)
     }
 }
 
-void X11Window::handleWindowState()
+bool X11Window::readWindowState()
 {
     const std::vector<Atom> states = windowState();
     const auto has = [&](Atom atom) { return std::find(states.begin(), states.end(), atom) != states.end(); };
-    const bool maximized = has(m_atoms.netWmStateMaximizedVert) && has(m_atoms.netWmStateMaximizedHorz);
+    m_fullscreenShown = has(m_atoms.netWmStateFullscreen);
+    const bool listed = has(m_atoms.netWmStateMaximizedVert) && has(m_atoms.netWmStateMaximizedHorz);
+    if (listed)
+        m_leavingFullscreen = false;
+    // A full-screen window need not be listed as maximised though it returns
+    // to maximised when it leaves full screen; on the way out it may be
+    // listed as neither for a while.
+    if (m_fullscreenShown || m_leavingFullscreen)
+        return m_maximized;
+    return listed;
+}
+
+void X11Window::handleWindowState()
+{
+    const bool maximized = readWindowState();
     if (!m_mapped || maximized == m_maximized)
         return;
     reportCurrentSize(maximized);
@@ -916,7 +882,9 @@ void X11Window::handleEvent(XEvent& event)
         break;
     case MapNotify:
         m_mapped = true;
-        reportCurrentSize(m_maximized);
+        // The window manager may have changed the states before the map
+        // arrived here, while their changes were not yet looked at.
+        reportCurrentSize(readWindowState());
         break;
     case UnmapNotify: {
         m_mapped = false;

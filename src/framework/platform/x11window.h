@@ -2,14 +2,15 @@
 
 #include "messagewindow.h"
 #include "x11errortrap.h"
+#include "x11glcontext.h"
 
 #include <optional>
 #include <vector>
 
-#include <GL/glx.h>
 #include <X11/Xlib.h>
 
-// The window on an X display, drawn with OpenGL through GLX. X events become
+// The window on an X display, drawn through its GL context (GLX, or EGL in
+// the GLES build). X events become
 // WindowMessages for the shared handling; the window manager is asked through
 // the usual hints (EWMH) for maximise, full screen, icon and placement, and
 // where none runs the window places itself.
@@ -45,7 +46,7 @@ public:
 
     Size getDisplaySize() override;
     std::string getClipboardText() override;
-    std::string getPlatformType() override { return "X11-GLX"; }
+    std::string getPlatformType() override { return "X11-" + contextName(); }
 
     // For whoever needs the native handles (tests, the screenshot tools).
     Display* getDisplay() const { return m_display; }
@@ -54,7 +55,14 @@ public:
 protected:
     int internalLoadMouseCursor(const WindowImage& image, const Point& hotSpot) override;
     bool makeContextCurrent() override;
-    std::string contextName() const override { return "GLX"; }
+    std::string contextName() const override
+    {
+#ifdef KESTRUNE_GLES
+        return "EGL";
+#else
+        return "GLX";
+#endif
+    }
 
 private:
     struct Atoms
@@ -65,7 +73,6 @@ private:
     };
 
     void createWindow();
-    void createContext();
     void setIdentity();
     void updateSizeHints();
 
@@ -73,6 +80,9 @@ private:
     void handleKey(XKeyEvent& event, bool press);
     void handleConfigure(const XConfigureEvent& event);
     void handleWindowState();
+    // Whether the window manager shows the window maximised; notes whether it
+    // shows it full screen.
+    bool readWindowState();
     // A shown window always reports its size, changed or not.
     void reportCurrentSize(bool maximized);
     void handleSelectionRequest(const XSelectionRequestEvent& request);
@@ -80,9 +90,10 @@ private:
 
     bool hasWindowManager();
     std::vector<Atom> windowState();
-    // Asks the window manager to add or remove states; without one, the
-    // property is written directly.
+    // Asks the window manager to add or remove states; a window not (yet)
+    // mapped, or one without a window manager, has the property written.
     void requestState(bool add, Atom first, Atom second);
+    void sendStateRequest(bool add, Atom first, Atom second);
     void placeOnDisplay(const Point& pos, const Size& size);
     void applyCursor();
     Point rootPosition();
@@ -91,8 +102,7 @@ private:
     std::optional<X11ErrorTrap> m_trap;
     Window m_window = 0;
     Colormap m_colormap = 0;
-    GLXFBConfig m_fbConfig = nullptr;
-    GLXContext m_glxContext = nullptr;
+    std::unique_ptr<X11GLContext> m_context;
     Atoms m_atoms{};
     unsigned int m_numLockMask = 0;
     Size m_lastReportedSize;
@@ -107,4 +117,9 @@ private:
     bool m_mapped = false;
     std::string m_clipboardText;
     std::optional<std::pair<Point, Size>> m_fullscreenPlacement;
+    // The window's state says full screen (which may lag behind m_fullscreen).
+    bool m_fullscreenShown = false;
+    // Asked to leave full screen; the window manager has not placed the
+    // window elsewhere yet.
+    bool m_leavingFullscreen = false;
 };

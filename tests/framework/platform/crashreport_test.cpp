@@ -66,7 +66,11 @@ void expectReport(const std::vector<std::string>& report, const std::string& exc
         std::regex("build compiler: msvc12"),
         std::regex("build date: [A-Z][a-z]{2} [ 123][0-9] [0-9]{4}"),
         std::regex("build type: RelWithDebInfo"),
+#ifdef KESTRUNE_GLES
+        std::regex("build revision: 0 \\(master\\)"),
+#else
         std::regex("build revision: 0 \\(develop\\)"),
+#endif
         std::regex("crash date: [A-Z][a-z]{2} [0-3][0-9] [0-9]{4} [0-2][0-9]:[0-5][0-9]:[0-6][0-9]"),
         std::regex(std::regex_replace(exceptionLine, std::regex(R"([()])"), R"(\$&)")),
         std::regex("exception address: 0x[0-9a-f]{8,16}"),

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "platformtesting.h"
+
+#include <framework/platform/childprocess.h>
 #include <framework/platform/x11errortrap.h>
+#include <framework/platform/x11window.h>
+
+#include <support/tempdir.h>
 
 #include <functional>
 #include <optional>
@@ -36,5 +42,44 @@ private:
     Display* m_display;
     // Windows of other tests come and go on the same display while this
     // one looks at them.
+    std::optional<X11ErrorTrap> m_trap;
+};
+
+// Polls the window until the condition holds, waiting on its connection in
+// between; false after timeoutMs.
+bool pollWindowUntil(X11Window& window, const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// An X server of the test's own (Xvfb) managed by a real window manager
+// (openbox), for what only a window manager does to a window: maximise,
+// full screen, frames. While it lives, DISPLAY names it; both programs are
+// ended when it goes.
+class WindowManagerDisplay
+{
+public:
+    // Both programs are on PATH.
+    static bool installed();
+
+    WindowManagerDisplay() = default;
+    ~WindowManagerDisplay();
+    WindowManagerDisplay(const WindowManagerDisplay&) = delete;
+    WindowManagerDisplay& operator=(const WindowManagerDisplay&) = delete;
+
+    // Starts the server with one screen of that size, then the window
+    // manager, and waits until it manages the screen. The reason when that
+    // did not happen within timeoutMs; nothing on success.
+    std::optional<std::string> start(int width, int height, int timeoutMs);
+
+    // The test's own connection to the server.
+    Display* display() const { return m_display; }
+
+private:
+    bool managed();
+
+    TempDir m_home;
+    std::optional<ChildProcess> m_server;
+    std::optional<ChildProcess> m_manager;
+    std::optional<platformtesting::ScopedEnv> m_displayName;
+    Display* m_display = nullptr;
+    // The windows under test may go while the test looks at them.
     std::optional<X11ErrorTrap> m_trap;
 };

@@ -1,6 +1,8 @@
 // GoogleTest comes before the X headers, whose macros (None, Bool) clash with its names.
 #include <gtest/gtest.h>
 
+#include "x11testing.h"
+
 #include <framework/platform/x11window.h>
 #include <framework/platform/x11windows.h>
 
@@ -13,8 +15,13 @@
 #include <string>
 #include <vector>
 
+#ifdef KESTRUNE_GLES
+#include <EGL/egl.h>
+#include <GLES2/gl2.h>
+#else
 #include <GL/gl.h>
 #include <GL/glx.h>
+#endif
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 #include <poll.h>
@@ -97,16 +104,7 @@ protected:
     // in between; false after timeoutMs.
     bool pollUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (true) {
-            window.poll();
-            if (condition())
-                return true;
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            pollfd fd{ConnectionNumber(window.getDisplay()), POLLIN, 0};
-            ::poll(&fd, 1, 20);
-        }
+        return pollWindowUntil(window, condition, timeoutMs);
     }
     void showAndWait()
     {
@@ -181,6 +179,59 @@ TEST_F(RealWindow, StartsHiddenAndCarriesItsIdentity)
     EXPECT_TRUE(pollUntil([this] { return !window.isVisible(); }));
 }
 
+#ifdef KESTRUNE_GLES
+TEST_F(RealWindow, EglContextIsCurrentWithOpenGlEs2AndDraws)
+{
+    EXPECT_EQ(window.getPlatformType(), "X11-EGL");
+    const std::string version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    EXPECT_EQ(version.rfind("OpenGL ES ", 0), 0u) << version;
+    EXPECT_NE(eglGetCurrentContext(), EGL_NO_CONTEXT);
+    GLint alpha = 0;
+    glGetIntegerv(GL_ALPHA_BITS, &alpha);
+    EXPECT_GE(alpha, 4);
+
+    // The window was created with the visual of the chosen configuration.
+    EGLint configId = 0;
+    EGLDisplay display = eglGetCurrentDisplay();
+    eglQueryContext(display, eglGetCurrentContext(), EGL_CONFIG_ID, &configId);
+    const EGLint pick[] = {EGL_CONFIG_ID, configId, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint found = 0;
+    ASSERT_TRUE(eglChooseConfig(display, pick, &config, 1, &found) && found == 1);
+    EGLint visualId = 0;
+    eglGetConfigAttrib(display, config, EGL_NATIVE_VISUAL_ID, &visualId);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(window.getDisplay(), window.getWindowId(), &attributes);
+    EXPECT_EQ(XVisualIDFromVisual(attributes.visual), static_cast<VisualID>(visualId));
+
+    showAndWait();
+    glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    unsigned char pixel[4] = {};
+    glReadPixels(5, 5, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_NEAR(pixel[0], 51, 1);
+    EXPECT_NEAR(pixel[1], 102, 1);
+    EXPECT_NEAR(pixel[2], 153, 1);
+    window.swapBuffers();
+    window.setVerticalSync(true);
+    window.setVerticalSync(false);
+}
+
+TEST(EglWindow, SeveralMatchingConfigurationsOnlyWarnAndTheFirstServes)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display";
+    // Mesa offers many configurations with at least 4 bits a channel.
+    X11Window window;
+    const std::string out = stdoutOf([&] { window.init(); });
+    EXPECT_NE(out.find("WARNING: Didn't got the exact EGL config"), std::string::npos) << out;
+    EXPECT_NE(eglGetCurrentContext(), EGL_NO_CONTEXT);
+    window.terminate();
+    EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
+    // A second tear-down finds nothing left to destroy.
+    window.terminate();
+}
+#else
 TEST_F(RealWindow, ContextIsCurrentOnAnRgba8VisualAndDraws)
 {
     EXPECT_EQ(window.getPlatformType(), "X11-GLX");
@@ -212,6 +263,7 @@ TEST_F(RealWindow, ContextIsCurrentOnAnRgba8VisualAndDraws)
     }
     window.setVerticalSync(false);
 }
+#endif
 
 TEST_F(RealWindow, TypedKeysArriveAsTheirEventSequences)
 {
