@@ -1,6 +1,10 @@
 #include "client.h"
+#include "gamebindings.h"
 
 // The game layers register themselves here as they land.
-void initClient() {}
+void initClient()
+{
+    registerGameBindings();
+}
 
 void terminateClient() {}

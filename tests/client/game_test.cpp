@@ -1,0 +1,67 @@
+#include <client/client.h>
+#include <framework/core/asyncdispatcher.h>
+#include <framework/core/eventdispatcher.h>
+#include <framework/luaengine/luainterface.h>
+#include <framework/net/webapi.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+
+namespace {
+
+std::string evalString(const std::string& expression)
+{
+    g_lua.evaluateExpression(expression);
+    return g_lua.polymorphicPop<std::string>();
+}
+
+void runLua(const std::string& code)
+{
+    g_lua.loadBuffer(code, "=test");
+    g_lua.safeCall(0, 0);
+}
+
+} // namespace
+
+// Scripts sign in through g_game; the answer comes back as an event on the
+// main thread, never inside the call.
+TEST(GameTest, LoginAuthAnswersOnTheMainThreadLater)
+{
+    g_lua.init();
+    initClient();
+    if (!g_asyncDispatcher.isRunning())
+        g_asyncDispatcher.spawn_thread();
+    const WebApiSettings saved = WebApi::settings();
+    WebApiSettings settings = saved;
+    settings.baseUrl = "https://127.0.0.1:1/"; // nothing listens there
+    WebApi::setSettings(settings);
+
+    runLua(R"(
+        answers = {}
+        g_game.onWebAuthError = function(message) table.insert(answers, message) end
+        g_game.loginAuth('knight', 'secret')
+        g_game.loginAuth('knight', 'secret')
+    )");
+    EXPECT_EQ(evalString("tostring(#answers)"), "0");
+
+    std::future<void> idle = g_asyncDispatcher.schedule([] {});
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (idle.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < end)
+        ;
+    g_dispatcher.poll();
+
+    EXPECT_EQ(evalString("table.concat(answers, '|')"),
+              "The sign-in request failed (Couldn't connect to server).|"
+              "The sign-in request failed (Couldn't connect to server).");
+
+    WebApi::setSettings(saved);
+    // As the application does at shut-down.
+    g_asyncDispatcher.stop();
+    terminateClient();
+    g_lua.collectGarbage();
+    g_lua.terminate();
+}
