@@ -8,6 +8,8 @@
 #include <framework/net/protocol.h>
 #include <framework/net/xtea.h>
 
+#include "netpeers.h"
+
 #include <benchmark/benchmark.h>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
@@ -105,73 +107,6 @@ void BM_XteaVsCryptoppRatio(benchmark::State& state)
     benchmark::DoNotOptimize(data.data());
     state.counters["ours/cryptopp"] = ours / peer;
 }
-
-// A loopback echo on a thread of its own: every byte goes straight back.
-class EchoServer
-{
-public:
-    EchoServer() : m_acceptor(m_context, tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0))
-    {
-        m_thread = std::thread([this] {
-            for (;;) {
-                auto socket = std::make_shared<tcp::socket>(m_context);
-                boost::system::error_code error;
-                m_acceptor.accept(*socket, error);
-                if (error)
-                    return;
-                socket->set_option(tcp::no_delay(true));
-                std::thread([socket] {
-                    uint8 chunk[65536];
-                    boost::system::error_code error;
-                    for (;;) {
-                        const std::size_t bytes = socket->read_some(boost::asio::buffer(chunk), error);
-                        if (error || boost::asio::write(*socket, boost::asio::buffer(chunk, bytes), error) != bytes)
-                            return;
-                    }
-                }).detach();
-            }
-        });
-    }
-    ~EchoServer()
-    {
-        boost::system::error_code ignored;
-        m_acceptor.close(ignored);
-        m_thread.join();
-    }
-    uint16 port() const { return m_acceptor.local_endpoint().port(); }
-
-private:
-    boost::asio::io_context m_context;
-    tcp::acceptor m_acceptor;
-    std::thread m_thread;
-};
-
-EchoServer& echoServer()
-{
-    static EchoServer server;
-    return server;
-}
-
-// Our side: a protocol with both options, reading on after every frame.
-class EchoProtocol : public Protocol
-{
-public:
-    bool connected = false;
-    int received = 0;
-
-protected:
-    void onConnect() override
-    {
-        connected = true;
-        recv();
-    }
-    void onRecv(const InputMessagePtr&) override
-    {
-        ++received;
-        recv();
-    }
-    void onError(const boost::system::error_code&) override { connected = false; }
-};
 
 void runUntil(const std::function<bool()>& done)
 {

@@ -7,6 +7,7 @@
 #include "server.h"
 
 #include <framework/luaengine/luabindings.h>
+#include <framework/proxy/proxymanager.h>
 
 void registerNetBindings()
 {
@@ -87,4 +88,15 @@ void registerNetBindings()
         .method("disconnect", &ProtocolHttp::disconnect)
         .method("send", &ProtocolHttp::send)
         .method("recv", &ProtocolHttp::recv);
+
+    LuaSingleton("g_proxy", &g_proxy)
+        .function("addProxy", &ProxyManager::addProxy)
+        .function("addExtendedProxy", &ProxyManager::addExtendedProxy)
+        .function("removeProxy", &ProxyManager::removeProxy)
+        .function("removeExtendedProxy", &ProxyManager::removeExtendedProxy)
+        .function("clear", &ProxyManager::clear)
+        .function("setMaxActiveProxies", &ProxyManager::setMaxActiveProxies)
+        .function("getProxies", &ProxyManager::getProxies)
+        .function("getProxiesDebugInfo", &ProxyManager::getProxiesDebugInfo)
+        .function("getPing", &ProxyManager::getPing);
 }
