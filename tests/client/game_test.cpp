@@ -1,3 +1,5 @@
+#include "framework/graphics/graphicstesting.h"
+
 #include <client/client.h>
 #include <framework/core/asyncdispatcher.h>
 #include <framework/core/eventdispatcher.h>
@@ -30,6 +32,13 @@ void runLua(const std::string& code)
 // main thread, never inside the call.
 TEST(GameTest, LoginAuthAnswersOnTheMainThreadLater)
 {
+#ifdef KESTRUNE_GLES
+    // The GLES build makes the named shader programs on any driver, so the
+    // client's start needs the context the program would have by then.
+    std::string reason;
+    if (!graphicstesting::openGraphics(reason))
+        GTEST_SKIP() << reason;
+#endif
     g_lua.init();
     initClient();
     if (!g_asyncDispatcher.isRunning())

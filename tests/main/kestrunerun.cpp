@@ -137,8 +137,15 @@ std::string KestruneRun::dismissMessageBox()
         return {};
     const std::string id = window.substr(0, window.find('\n'));
     std::string title = commandOutput("xdotool getwindowname " + id);
-    // The box is gone once the key is down, so sending the key's release fails.
-    commandOutput("xdotool key --window " + id + " Escape 2>/dev/null || true");
+    // The box may be found before it listens to keys, so a key that arrives
+    // too early is lost: press again until the box is gone (bounded). The box
+    // is gone once the key is down, so sending the key's release fails.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        commandOutput("xdotool key --window " + id + " Escape 2>/dev/null || true");
+        if (commandOutput("xdotool getwindowname " + id + " >/dev/null 2>&1 && echo open || true").empty())
+            break;
+        poll(nullptr, 0, 50);
+    }
     if (!title.empty() && title.back() == '\n')
         title.pop_back();
     return title;

@@ -8,6 +8,9 @@
 #include "resourcemanager.h"
 #include "resourcescriptfiles.h"
 
+#include <framework/graphics/fontbindings.h>
+#include <framework/graphics/graphicsbindings.h>
+#include <framework/graphics/particlebindings.h>
 #include <framework/luaengine/bindings/frameworkbindings.h>
 #include <framework/luaengine/luainterface.h>
 #include <framework/luaengine/luascriptfiles.h>
@@ -75,6 +78,9 @@ void Application::init(std::vector<std::string>& args)
     registerApplicationSingleton();
     registerNetBindings();
     registerSoundBindings();
+    registerGraphicsBindings();
+    registerFontBindings();
+    registerParticleBindings();
 
     g_proxy.init();
 }

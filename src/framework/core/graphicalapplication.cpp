@@ -1,8 +1,14 @@
 #include "graphicalapplication.h"
 #include "clock.h"
+#include "eventdispatcher.h"
 
 #include <framework/graphics/graphics.h>
 #include <framework/graphics/image.h>
+#include <framework/graphics/painter.h>
+#include <framework/graphics/particlemanager.h>
+#include <framework/graphics/screenshot.h>
+#include <framework/graphics/texture.h>
+#include <framework/graphics/texturemanager.h>
 #include <framework/luaengine/luainterface.h>
 #include <framework/platform/mouse.h>
 #include <framework/platform/platformwindow.h>
@@ -40,6 +46,7 @@ void GraphicalApplication::init(std::vector<std::string>& args)
     g_window.setOnClose([this] { close(); });
 
     g_ui.init();
+    Graphics::setTerminatedCheck([this] { return isTerminated(); });
     g_graphics.init();
     resize(g_window.getSize());
 
@@ -54,6 +61,7 @@ void GraphicalApplication::deinit()
 
 void GraphicalApplication::terminate()
 {
+    g_particles.terminate();
     g_ui.terminate();
 
     terminateServices();
@@ -66,6 +74,7 @@ void GraphicalApplication::terminate()
     m_terminated = false;
     g_sounds.terminate();
     g_mouse.terminate();
+    m_foregroundFrameCache = nullptr;
     g_graphics.terminate();
     g_window.terminate();
     m_terminated = true;
@@ -101,6 +110,10 @@ void GraphicalApplication::run()
 void GraphicalApplication::renderTurn()
 {
     const ticks_t now = g_clock.micros();
+    // The user interface is cached only when it has a limit of its own:
+    // without one it is redrawn every frame anyway.
+    const bool cacheMode = g_graphics.canCacheBackbuffer() && m_foregroundFrameCounter.getMaxFps() != 0 &&
+                           m_foregroundFrameCache && g_painter;
     const bool backgroundDue = m_backgroundFrameCounter.getMaxFps() == 0 ||
                                now - m_backgroundFrameCounter.getLastFrameTime() >=
                                    m_backgroundFrameCounter.getMinFrameDelay();
@@ -111,12 +124,13 @@ void GraphicalApplication::renderTurn()
         if (foregroundDue)
             m_mustRepaint = false;
 
-        // Caching the foreground pane needs a painter that can read back the
-        // frame buffer (canCacheBackbuffer); without one, and whenever the
-        // foreground has no limit, both panes are drawn together.
-        m_foregroundFrameCounter.addFrame();
-        m_backgroundFrameCounter.addFrame();
-        g_ui.render(Fw::BothPanes);
+        if (cacheMode)
+            drawCachedPanes(foregroundDue);
+        else {
+            m_foregroundFrameCounter.addFrame();
+            m_backgroundFrameCounter.addFrame();
+            g_ui.render(Fw::BothPanes);
+        }
         g_window.swapBuffers();
     }
 
@@ -128,10 +142,36 @@ void GraphicalApplication::renderTurn()
     m_foregroundFrameCounter.update();
 }
 
+void GraphicalApplication::drawCachedPanes(bool foregroundDue)
+{
+    const Size resolution = g_painter->getResolution();
+    const Rect copyRect(Point(0, 0), Point(resolution.width() - 1, resolution.height() - 1));
+
+    if (foregroundDue) {
+        m_foregroundFrameCounter.addFrame();
+        // The pane is drawn over transparent black with alpha written, so the
+        // cache keeps its coverage for compositing over the map.
+        g_painter->setAlphaWriting(true);
+        g_painter->clear(Color(0.0f, 0.0f, 0.0f, 0.0f));
+        g_ui.render(Fw::ForegroundPane);
+        m_foregroundFrameCache->copyFromScreen(copyRect);
+        g_painter->clear(Color(0.0f, 0.0f, 0.0f, 1.0f));
+        g_painter->setAlphaWriting(false);
+    }
+
+    m_backgroundFrameCounter.addFrame();
+    g_ui.render(Fw::BackgroundPane);
+    g_painter->setColor(Color(1.0f, 1.0f, 1.0f, 1.0f));
+    g_painter->setOpacity(1.0f);
+    g_painter->drawTexturedRect(copyRect, m_foregroundFrameCache, copyRect);
+}
+
 void GraphicalApplication::poll()
 {
     g_sounds.poll();
     g_window.poll();
+    g_particles.poll();
+    g_textures.poll();
     Application::poll();
 }
 
@@ -148,6 +188,11 @@ void GraphicalApplication::resize(const Size& size)
     g_graphics.resize(size);
     g_ui.resize(size);
     m_onInputEvent = false;
+
+    if (g_graphics.canCacheBackbuffer()) {
+        m_foregroundFrameCache = TexturePtr(new Texture(size));
+        m_foregroundFrameCache->setUpsideDown(true);
+    }
     m_mustRepaint = true;
 }
 
@@ -160,8 +205,13 @@ void GraphicalApplication::inputEvent(const InputEvent& event)
 
 void GraphicalApplication::doScreenshot(std::string file)
 {
-    // Capturing the window reads the painter's frame buffer; until the
-    // painter lands there is nothing to read and nothing is written.
+    if (file.empty())
+        file = "screenshot.png";
+    // Captured at the next dispatcher poll, after the current frame.
+    g_dispatcher.addEvent([file] {
+        const Size size = g_graphics.getViewportSize();
+        saveScreenshotAsync(size, readScreenPixels(size), file, "Can't do screenshot: ");
+    });
 }
 
 void GraphicalApplication::doMapScreenshot(std::string fileName)

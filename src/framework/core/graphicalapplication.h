@@ -3,6 +3,7 @@
 #include "application.h"
 #include "framecounter.h"
 
+#include <framework/graphics/declarations.h>
 #include <framework/util/size.h>
 
 struct InputEvent;
@@ -42,11 +43,16 @@ private:
     // One visible turn: the panes that are due, then the counters and the
     // frame-time events.
     void renderTurn();
+    // Cache mode: the user interface drawn into its texture when due, the
+    // map drawn fresh, the cached pane composited over it.
+    void drawCachedPanes(bool foregroundDue);
 
     bool m_onInputEvent = false;
     bool m_mustRepaint = false;
     FrameCounter m_backgroundFrameCounter;
     FrameCounter m_foregroundFrameCounter;
+    // Exists whenever the painter can cache the back buffer (made by resize).
+    TexturePtr m_foregroundFrameCache;
 };
 
 extern GraphicalApplication g_app;

@@ -3,6 +3,7 @@
 #include "apngloader.h"
 
 #include <framework/core/logger.h>
+#include <framework/core/resourcemanager.h>
 #include <framework/stdext/assert.h>
 #include <framework/stdext/exception.h>
 #include <framework/stdext/format.h>
@@ -17,9 +18,8 @@
 
 namespace {
 
-// Where image files come from. Until the resource manager is in place these
-// read the operating system's files as they are (no search path, nothing
-// deciphered); these two functions are all that changes when it arrives.
+// Where image files come from: the resource manager's files when it holds
+// the path, else the operating system's files as they are.
 std::string completeImagePath(const std::string& name)
 {
     static const std::string extension = ".kfx";
@@ -31,6 +31,10 @@ std::string completeImagePath(const std::string& name)
 
 std::string readImageFile(const std::string& path)
 {
+    // Data files (fonts, cursors, icons) live in the resource manager's
+    // search path, some of them enciphered; other paths are the system's own.
+    if (!path.empty() && path[0] == '/' && !g_resources.getSearchPaths().empty() && g_resources.fileExists(path))
+        return g_resources.readCipheredFileContents(path);
     std::ifstream in(path, std::ios::binary);
     if (!in)
         stdext::throw_exception(stdext::format("unable to open file '%s': %s", path, std::strerror(errno)));
