@@ -49,7 +49,11 @@ TEST(GraphicalApplicationScreenshot, IsUprightAndOpaqueAndWaitsForTheDispatcher)
     // draws the scene: llvmpipe's linear rasterizer gets the shader
     // painter's second solid colour wrong (see the painter comparison test).
     {
+#ifndef KESTRUNE_GLES
+        // (The GLES build has only the shader painter; its tests keep
+        // llvmpipe off that rasterizer instead.)
         ASSERT_TRUE(g_graphics.selectPainterEngine(Graphics::Painter_OpenGL1));
+#endif
         const Size size = g_graphics.getViewportSize();
         const int w = size.width(), h = size.height();
         ASSERT_GE(w, 64);

@@ -10,6 +10,7 @@
 #include <framework/stdext/time.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include <poll.h>
@@ -49,6 +50,13 @@ X11Window::X11Window() = default;
 
 void X11Window::init()
 {
+    // Mesa's software rasterizer (llvmpipe, what machines without a GPU
+    // draw with) reads a fragment shader's uniforms from the wrong place
+    // from a program's second draw on through its linear fast path, so the
+    // shader painter's solid and tinted draws come out in wrong colours.
+    // The general path draws right; the driver reads this when it starts,
+    // and a value the user set is kept. Other drivers ignore it.
+    setenv("LP_PERF", "no_rast_linear", 0);
     m_display = XOpenDisplay(nullptr);
     if (!m_display) {
         const char* name = XDisplayName(nullptr);

@@ -137,8 +137,9 @@ TEST_F(CachedTextTest, RebuildsOnlyWhenSomethingChanged)
     // The same text again keeps the quads: no layout, so no allocation even
     // of a grown buffer.
     text.setText("ab");
-    if (KESTRUNE_COUNTS_ALLOCATIONS)
+    if (KESTRUNE_COUNTS_ALLOCATIONS) {
         EXPECT_EQ(allocationsOf([&] { text.draw(rect); }), 0);
+    }
 
     // A different text and a moved rectangle draw the new layout.
     text.setText("a");

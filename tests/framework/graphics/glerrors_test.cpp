@@ -7,6 +7,7 @@
 #include <framework/graphics/image.h>
 #include <framework/graphics/painter.h>
 #include <framework/graphics/texture.h>
+#include <framework/platform/platformwindow.h>
 
 #include <gtest/gtest.h>
 
@@ -33,12 +34,15 @@ TEST(GlErrors, SetUpEngineSwitchesAndDrawingOfBothPaintersQueueNone)
     if (!openGraphics(reason))
         GTEST_SKIP() << reason;
     // Set up again as at program start, where the painter is bound before
-    // the first resize gives it a size.
+    // the first resize gives it a size. The context stays: the program has
+    // one for its whole run.
+    queuedErrors();
     g_graphics.resize(Size());
     EXPECT_EQ(queuedErrors(), "") << "after a resize to no size";
-    closeGraphics();
-    ASSERT_TRUE(openGraphics(reason)) << reason;
+    g_graphics.terminate();
+    g_graphics.init();
     EXPECT_EQ(queuedErrors(), "") << "after set-up";
+    g_graphics.resize(g_window.getSize());
 
     ImagePtr image(new Image(Size(2, 2)));
     const TexturePtr texture(new Texture(image));

@@ -102,14 +102,6 @@ bool openGraphics(std::string& reason)
         reason = "no X display";
         return false;
     }
-#ifdef KESTRUNE_GLES
-    // Mesa 22.3's llvmpipe draws shader programs wrong through its linear
-    // rasterizer (a vec4 uniform read from the wrong place from a program's
-    // second draw on; softpipe and the general rasterizer draw it right).
-    // The GLES build has only the shader painter, so its pixel tests keep
-    // off that path. Read when the driver starts, so set before the display.
-    setenv("LP_PERF", "no_rast_linear", 0);
-#endif
     if (s_context && currentContext() == s_context)
         return true;
     if (s_context)

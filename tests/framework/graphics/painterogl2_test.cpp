@@ -43,7 +43,7 @@ TexturePtr gradientTexture(int width, int height)
     return TexturePtr(new Texture(image));
 }
 
-std::string targetPixels()
+[[maybe_unused]] std::string targetPixels()
 {
     std::string rgba(static_cast<std::size_t>(TargetWidth * TargetHeight * 4), '\0');
     glFinish();
@@ -60,7 +60,7 @@ struct Scene
 };
 
 // What the fixed-function painter's pixel tests draw, and a little more.
-std::vector<Scene> scenes()
+[[maybe_unused]] std::vector<Scene> scenes()
 {
     const TexturePtr gradient = gradientTexture(4, 4);
     const TexturePtr strip = gradientTexture(3, 2);
@@ -247,23 +247,12 @@ void main()
 // Desktop OpenGL only: the reference painter does not exist in the GLES build, whose
 // shader painter draws the fixed-function pixel tests instead (painterogl1_test.cpp).
 #ifndef KESTRUNE_GLES
-// Every scene is drawn by both painters and compared. It runs on Mesa's
-// softpipe, in a child process of its own: the linear rasterizer of Mesa
-// 22.3's llvmpipe reads a vec4 uniform from the wrong place once the program
-// has drawn (a fragment shader with `uniform float u_Opacity; uniform vec4
-// u_Color;` gives (g, r, opacity, b) from the second draw on; LP_PERF=
-// no_rast_linear and softpipe draw it right): a driver fault that a plain
-// GLX program of a few lines shows as well.
+// Every scene is drawn by both painters and compared. On Mesa's llvmpipe
+// this holds only because the window keeps the driver off its linear
+// rasterizer, which reads a shader's vec4 uniform from the wrong place from a
+// program's second draw on (see X11Window::init).
 TEST_F(PainterOGL2Test, DrawsEverySceneAsTheFixedFunctionPainterDoes)
 {
-    const char* driver = std::getenv("GALLIUM_DRIVER");
-    if (!driver || std::string(driver) != "softpipe") {
-        const std::string out = commandOutput("GALLIUM_DRIVER=softpipe /proc/" + std::to_string(getpid()) +
-                                              "/exe --gtest_filter=PainterOGL2Test.DrawsEverySceneAsTheFixedFunctionPainterDoes 2>&1");
-        EXPECT_NE(out.find("GPU softpipe"), std::string::npos) << out;
-        EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
-        return;
-    }
     const std::vector<Scene> all = scenes();
     std::vector<std::string> drawn[2];
     const Graphics::PainterEngine engines[2] = {Graphics::Painter_OpenGL2, Graphics::Painter_OpenGL1};

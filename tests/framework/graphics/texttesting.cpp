@@ -47,7 +47,8 @@ void GraphicsTest::TearDownTestSuite()
     if (s_open) {
         g_particles.terminate();
         g_fonts.clearFonts();
-        graphicstesting::closeGraphics();
+        // The window and its context stay for the next suite: the driver
+        // keeps a little memory for good each time a context is made again.
     }
     s_open = false;
 }

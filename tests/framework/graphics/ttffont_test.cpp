@@ -97,9 +97,11 @@ TEST_F(TtfFontTest, LoadsDejaVuIntoOneAtlasPerSize)
     EXPECT_GE(atlas.width(), atlas.height());
     EXPECT_LE(atlas.width(), TtfFont::MaxAtlasSide);
     // Every glyph lies inside the atlas.
-    for (const TtfGlyph& glyph : twelve->glyphs)
-        if (glyph.atlasRect.isValid())
+    for (const TtfGlyph& glyph : twelve->glyphs) {
+        if (glyph.atlasRect.isValid()) {
             ASSERT_TRUE(Rect(0, 0, atlas.width(), atlas.height()).contains(glyph.atlasRect)) << glyph.code;
+        }
+    }
     EXPECT_GT(twelve->glyphs['H'].size.width(), 4);
     EXPECT_GT(twelve->glyphs['H'].advance, 6);
 
