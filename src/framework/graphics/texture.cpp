@@ -6,6 +6,7 @@
 #include <framework/core/logger.h>
 #include <framework/stdext/assert.h>
 #include <framework/stdext/format.h>
+#include <framework/stdext/leakcheck.h>
 
 #include <framework/graphics/opengl.h>
 
@@ -135,6 +136,9 @@ void Texture::upload(const ImagePtr& image, bool buildMipmaps, bool compress)
 void Texture::copyFromScreen(const Rect& screenRect)
 {
     bind();
+    // Mesa's software driver keeps two small blocks from its first copy out
+    // of the window for good.
+    stdext::leak_check_pause pause;
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, screenRect.x(), screenRect.y(), screenRect.width(),
                         screenRect.height());
 }
