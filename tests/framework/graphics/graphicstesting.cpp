@@ -1,6 +1,8 @@
 #include "graphicstesting.h"
 
 #include <framework/graphics/graphics.h>
+#include <framework/graphics/image.h>
+#include <framework/graphics/texture.h>
 #include <framework/graphics/ogl/painterogl.h>
 #include <framework/platform/platformwindow.h>
 
@@ -125,6 +127,20 @@ void closeGraphics()
     g_graphics.terminate();
     g_window.terminate();
     s_context = nullptr;
+}
+
+TexturePtr gradientTexture(int width, int height, int alphaStep)
+{
+    ImagePtr image(new Image(Size(width, height)));
+    uint8* p = image->getPixelData();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x, p += 4) {
+            p[0] = uint8(40 * x + 10);
+            p[1] = uint8(40 * y + 10);
+            p[2] = 200;
+            p[3] = uint8(255 - alphaStep * y);
+        }
+    return TexturePtr(new Texture(image));
 }
 
 void resetTarget(const Color& clearColor)

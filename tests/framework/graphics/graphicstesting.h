@@ -1,5 +1,6 @@
 #pragma once
 
+#include <framework/graphics/declarations.h>
 #include <framework/stdext/types.h>
 #include <framework/util/color.h>
 #include <framework/util/size.h>
@@ -28,6 +29,10 @@ constexpr int TargetHeight = 96;
 // Puts g_painter in its default state, resolution TargetWidth x TargetHeight,
 // and clears the back buffer to the colour.
 void resetTarget(const Color& clearColor = Color(0.0f, 0.0f, 0.0f, 0.0f));
+
+// A texture whose texel (x, y) has red 40 x + 10, green 40 y + 10, blue 200
+// and alpha 255 - alphaStep y (a step shows the blending of textured draws).
+TexturePtr gradientTexture(int width, int height, int alphaStep = 0);
 
 using Rgba = std::array<int, 4>;
 // The pixel at (x, y) of the current read buffer, rows from the top as the

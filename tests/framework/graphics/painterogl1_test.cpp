@@ -52,22 +52,6 @@ protected:
 #endif
 };
 
-// A texture whose texel (x, y) has red 40 x + 10, green 40 y + 10, blue 200,
-// alpha 255.
-TexturePtr gradientTexture(int width, int height)
-{
-    ImagePtr image(new Image(Size(width, height)));
-    uint8* p = image->getPixelData();
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x, p += 4) {
-            p[0] = uint8(40 * x + 10);
-            p[1] = uint8(40 * y + 10);
-            p[2] = 200;
-            p[3] = 255;
-        }
-    return TexturePtr(new Texture(image));
-}
-
 Rgba texel(int x, int y)
 {
     return {40 * x + 10, 40 * y + 10, 200, 255};

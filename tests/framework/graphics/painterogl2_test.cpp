@@ -27,22 +27,6 @@ using shadertesting::GlCallCounter;
 
 namespace {
 
-// Texel (x, y): red 40 x + 10, green 40 y + 10, blue 200, alpha 255 - 30 y,
-// so that blending of textured draws is seen too.
-TexturePtr gradientTexture(int width, int height)
-{
-    ImagePtr image(new Image(Size(width, height)));
-    uint8* p = image->getPixelData();
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x, p += 4) {
-            p[0] = uint8(40 * x + 10);
-            p[1] = uint8(40 * y + 10);
-            p[2] = 200;
-            p[3] = uint8(255 - 30 * y);
-        }
-    return TexturePtr(new Texture(image));
-}
-
 [[maybe_unused]] std::string targetPixels()
 {
     std::string rgba(static_cast<std::size_t>(TargetWidth * TargetHeight * 4), '\0');
@@ -62,8 +46,8 @@ struct Scene
 // What the fixed-function painter's pixel tests draw, and a little more.
 [[maybe_unused]] std::vector<Scene> scenes()
 {
-    const TexturePtr gradient = gradientTexture(4, 4);
-    const TexturePtr strip = gradientTexture(3, 2);
+    const TexturePtr gradient = gradientTexture(4, 4, 30);
+    const TexturePtr strip = gradientTexture(3, 2, 30);
     return {
         {"filled rect", Color(0.0f, 0.0f, 0.0f, 0.0f),
          [](Painter& p) {
@@ -292,7 +276,7 @@ TEST_F(PainterOGL2Test, DrawsEverySceneAsTheFixedFunctionPainterDoes)
 
 TEST_F(PainterOGL2Test, FilledDrawsUseTheSolidProgramAndTexturedOnesTheTexturedUnlessOneIsSet)
 {
-    const TexturePtr texture = gradientTexture(2, 2);
+    const TexturePtr texture = gradientTexture(2, 2, 30);
     painter().drawFilledRect(Rect(0, 0, 2, 2));
     EXPECT_EQ(ShaderProgram::getCurrentProgram(), painter().getDrawSolidColorProgram()->getProgramId());
     painter().drawTexture(Rect(0, 0, 2, 2), texture);
@@ -315,7 +299,7 @@ TEST_F(PainterOGL2Test, FilledDrawsUseTheSolidProgramAndTexturedOnesTheTexturedU
 
 TEST_F(PainterOGL2Test, AnUntexturedDrawDisablesTheTextureCoordinateArrayOnlyForItself)
 {
-    const TexturePtr texture = gradientTexture(2, 2);
+    const TexturePtr texture = gradientTexture(2, 2, 30);
     const PainterShaderProgramPtr program = allUniformsProgram();
     painter().setShaderProgram(program);
     GlCallCounter counter;
@@ -338,7 +322,7 @@ TEST_F(PainterOGL2Test, AFilledDrawHandsTheProgramEverythingButTheTextureMatrix)
     painter().setColor(Color(0.25f, 0.5f, 0.75f, 1.0f));
     painter().setOpacity(0.5f);
     painter().translate(3, 4);
-    const TexturePtr texture = gradientTexture(4, 2);
+    const TexturePtr texture = gradientTexture(4, 2, 30);
     painter().setTexture(texture); // sets the painter's texture matrix
     g_clock.update(51'500'000);
     painter().drawFilledRect(Rect(0, 0, 2, 2));
@@ -383,7 +367,7 @@ TEST_F(PainterOGL2Test, ADrawOfTextureCoordinatesWithoutATextureIsUntexturedThro
 TEST_F(PainterOGL2Test, ASteadyFrameMakesNoRedundantProgramOrUniformCall)
 {
     g_clock.update(70'000'000);
-    const TexturePtr texture = gradientTexture(4, 4);
+    const TexturePtr texture = gradientTexture(4, 4, 30);
     const PainterShaderProgramPtr effect = allUniformsProgram();
     const auto frame = [&] {
         painter().setColor(Color(1.0f, 0.5f, 0.25f, 1.0f));
