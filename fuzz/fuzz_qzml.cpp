@@ -39,6 +39,10 @@ bool readsDifferently(const std::string& text)
 void compare(const QZMLNode& original, const QZMLNode& again)
 {
     check(original.tag() == again.tag());
+    // A value of "~" comes back as a null node, "[...]" as a list: nothing
+    // further of this node can be compared.
+    if (!original.isNull() && readsDifferently(original.value<std::string>()))
+        return;
     check(original.isNull() == again.isNull());
     // List items lose or gain their unique mark with the colons of their text.
     if (!original.tag().empty())
@@ -46,8 +50,6 @@ void compare(const QZMLNode& original, const QZMLNode& again)
 
     if (!original.isNull()) {
         const std::string text = original.value<std::string>();
-        if (readsDifferently(text))
-            return;
         // The lines of a block take every deeper line, children included.
         if (text.find('\n') != std::string::npos && !original.allChildren().empty())
             return;
