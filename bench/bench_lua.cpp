@@ -32,6 +32,11 @@ int handGetX(lua_State* L)
     return 1;
 }
 
+int addInts(int a, int b)
+{
+    return a + b;
+}
+
 int handAdd(lua_State* L)
 {
     lua_pushinteger(L, lua_tointeger(L, 1) + lua_tointeger(L, 2));
@@ -52,7 +57,9 @@ public:
         g_lua.pushCFunction(&handGetX);
         g_lua.setField("handGetX");
         g_lua.pop();
-        LuaGlobals().function("add", [](int a, int b) { return a + b; });
+        // Most bindings name a function; a lambda that captures nothing is
+        // the other common form, and the binder calls the two differently.
+        LuaGlobals().function("add", [](int a, int b) { return a + b; }).function("addPointer", &addInts);
         g_lua.pushCFunction(&handAdd);
         g_lua.setGlobal("handAdd");
 
@@ -65,11 +72,12 @@ public:
         m_memberLoop = loop("local p, s = point, 0 for i = 1, n do s = s + p:getX() end return s");
         m_handMemberLoop = loop("local p, s = point, 0 for i = 1, n do s = s + p:handGetX() end return s");
         m_freeLoop = loop("local s = 0 for i = 1, n do s = add(s, 1) end return s");
+        m_freePointerLoop = loop("local s = 0 for i = 1, n do s = addPointer(s, 1) end return s");
         m_handFreeLoop = loop("local s = 0 for i = 1, n do s = handAdd(s, 1) end return s");
     }
     ~LuaBench()
     {
-        for (int ref : {m_memberLoop, m_handMemberLoop, m_freeLoop, m_handFreeLoop})
+        for (int ref : {m_memberLoop, m_handMemberLoop, m_freeLoop, m_freePointerLoop, m_handFreeLoop})
             g_lua.unref(ref);
         g_lua.terminate();
     }
@@ -77,6 +85,7 @@ public:
     void memberCalls(int n) { runLoop(m_memberLoop, n); }
     void handMemberCalls(int n) { runLoop(m_handMemberLoop, n); }
     void freeCalls(int n) { runLoop(m_freeLoop, n); }
+    void freePointerCalls(int n) { runLoop(m_freePointerLoop, n); }
     void handFreeCalls(int n) { runLoop(m_handFreeLoop, n); }
 
     void eventCalls(int n)
@@ -114,7 +123,7 @@ private:
         benchmark::DoNotOptimize(g_lua.popInteger());
     }
 
-    int m_memberLoop, m_handMemberLoop, m_freeLoop, m_handFreeLoop;
+    int m_memberLoop, m_handMemberLoop, m_freeLoop, m_freePointerLoop, m_handFreeLoop;
 };
 
 void runCalls(benchmark::State& state, void (LuaBench::*calls)(int))
@@ -136,6 +145,10 @@ void BM_Lua_HandWrittenMemberCall(benchmark::State& state)
 void BM_Lua_BoundFreeCall(benchmark::State& state)
 {
     runCalls(state, &LuaBench::freeCalls);
+}
+void BM_Lua_BoundFunctionPointerCall(benchmark::State& state)
+{
+    runCalls(state, &LuaBench::freePointerCalls);
 }
 void BM_Lua_HandWrittenFreeCall(benchmark::State& state)
 {
@@ -188,6 +201,10 @@ void BM_Lua_FreeCallRatio(benchmark::State& state)
 {
     ratio(state, &LuaBench::freeCalls, &LuaBench::handFreeCalls);
 }
+void BM_Lua_FunctionPointerCallRatio(benchmark::State& state)
+{
+    ratio(state, &LuaBench::freePointerCalls, &LuaBench::handFreeCalls);
+}
 void BM_Lua_CallLuaFieldRatio(benchmark::State& state)
 {
     ratio(state, &LuaBench::eventCalls, &LuaBench::handEventCalls);
@@ -198,9 +215,11 @@ void BM_Lua_CallLuaFieldRatio(benchmark::State& state)
 BENCHMARK(BM_Lua_BoundMemberCall);
 BENCHMARK(BM_Lua_HandWrittenMemberCall);
 BENCHMARK(BM_Lua_BoundFreeCall);
+BENCHMARK(BM_Lua_BoundFunctionPointerCall);
 BENCHMARK(BM_Lua_HandWrittenFreeCall);
 BENCHMARK(BM_Lua_CallLuaField);
 BENCHMARK(BM_Lua_HandWrittenGetfieldPcall);
 BENCHMARK(BM_Lua_MemberCallRatio)->Iterations(200)->UseRealTime();
 BENCHMARK(BM_Lua_FreeCallRatio)->Iterations(200)->UseRealTime();
+BENCHMARK(BM_Lua_FunctionPointerCallRatio)->Iterations(200)->UseRealTime();
 BENCHMARK(BM_Lua_CallLuaFieldRatio)->Iterations(200)->UseRealTime();

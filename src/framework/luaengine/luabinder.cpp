@@ -7,12 +7,6 @@
 
 namespace luabinder {
 
-void adjustArguments(int n)
-{
-    // Extra arguments at the end are dropped, missing ones are nil.
-    lua_settop(g_lua.getLuaState(), n);
-}
-
 void throwNilObject()
 {
     throw LuaException("failed to call a member function because the passed object is nil");

@@ -59,25 +59,43 @@ template<typename T> using value_t = std::remove_cvref_t<T>;
 
 // ---- arguments and results ------------------------------------------------------
 
-// Makes the frame hold exactly n values.
-void adjustArguments(int n);
 [[noreturn]] void throwNilObject();
+
+// Makes the frame hold exactly n values: extra arguments at the end are
+// dropped, missing ones are nil.
+inline void adjustArguments(lua_State* L, int n)
+{
+    if (lua_gettop(L) != n)
+        lua_settop(L, n);
+}
+
+// Casts the value at a stack position straight into its argument slot.
+template<typename T> inline void castArgument(int index, T& value)
+{
+    if (!luavalue_cast(index, value)) [[unlikely]]
+        g_lua.throwBadValueCast<T>(index);
+}
 
 // Casts the values at stack positions 1..n into the tuple, the last parameter
 // first, as they would come off the top of the stack.
 template<typename Tuple, std::size_t... I> void castArguments(Tuple& args, std::index_sequence<I...>)
 {
     constexpr std::size_t n = sizeof...(I);
-    ((std::get<n - 1 - I>(args) = g_lua.castValue<std::tuple_element_t<n - 1 - I, Tuple>>(static_cast<int>(n - I))),
-     ...);
+    (castArgument(static_cast<int>(n - I), std::get<n - 1 - I>(args)), ...);
 }
 
-template<typename... A> std::tuple<value_t<A>...> takeArguments()
+// The arguments of a call, taken off the frame, which is then empty. A
+// missing scalar is read as the nil above the top, so only calls with other
+// parameter types need the frame padded first; extra arguments go with the
+// rest of the frame.
+template<typename... A> [[gnu::always_inline]] inline std::tuple<value_t<A>...> takeArguments()
 {
+    lua_State* L = g_lua.getLuaState();
     std::tuple<value_t<A>...> args;
-    adjustArguments(static_cast<int>(sizeof...(A)));
+    if constexpr (!(stack_scalar<value_t<A>> && ...))
+        adjustArguments(L, static_cast<int>(sizeof...(A)));
     castArguments(args, std::index_sequence_for<A...>{});
-    g_lua.clearStack();
+    lua_settop(L, 0);
     return args;
 }
 
@@ -91,7 +109,14 @@ int callAndPush(F&& f, Tuple& args, std::index_sequence<I...>)
         return 0;
     } else {
         decltype(auto) result = std::invoke(std::forward<F>(f), std::forward<A>(std::get<I>(args))...);
-        return g_lua.polymorphicPush(result);
+        // A scalar result is the only value on the frame emptied for the call;
+        // the frame is checked once the call returns (callBound).
+        if constexpr (stack_scalar<value_t<decltype(result)>>) {
+            pushScalar(g_lua.getLuaState(), result);
+            return 1;
+        } else {
+            return g_lua.polymorphicPush(result);
+        }
     }
 }
 
@@ -117,16 +142,53 @@ template<typename R> R takeResult(int rets)
     }
 }
 
-template<typename F, typename R, typename... A> LuaCppFunction bind_fun_impl(F f, std::tuple<A...>*)
+// ---- bound functions -------------------------------------------------------------
+
+// A native function made into a LuaCppFunction, and the C function its closure
+// runs in place of the one of every LuaCppFunction (null: that one).
+struct BoundFunction
 {
-    return [f = std::move(f)](LuaInterface*) mutable -> int {
+    LuaCppFunction function;
+    int (*callback)(lua_State*);
+};
+
+// The C function of a bound call. A callable without state (a lambda that
+// captures nothing) is made anew for each call, so the call reads nothing from
+// the closure; any other is the one the function userdata holds.
+template<typename Call> int callBound(lua_State* L)
+{
+    if constexpr (std::is_empty_v<Call> && std::is_trivially_default_constructible_v<Call>) {
+        return LuaInterface::runCppCallback<true>(L, [] { return Call()(&g_lua); });
+    } else {
+        LuaCppFunction* funcPtr = *static_cast<LuaCppFunction**>(lua_touserdata(L, lua_upvalueindex(1)));
+        VALIDATE(funcPtr);
+        return LuaInterface::runCppCallback<true>(L, [funcPtr] { return (*funcPtr)(&g_lua); });
+    }
+}
+
+template<typename Call> BoundFunction makeBound(Call call)
+{
+    return BoundFunction{LuaCppFunction(std::move(call)), &callBound<Call>};
+}
+
+template<typename F, typename R, typename... A> struct FreeCall
+{
+    [[no_unique_address]] F function;
+
+    int operator()(LuaInterface*)
+    {
         auto args = takeArguments<A...>();
-        return callAndPush<R, A...>(f, args, std::index_sequence_for<A...>{});
-    };
+        return callAndPush<R, A...>(function, args, std::index_sequence_for<A...>{});
+    }
+};
+
+template<typename F, typename R, typename... A> BoundFunction bind_fun_impl(F f, std::tuple<A...>*)
+{
+    return makeBound(FreeCall<F, R, A...>{std::move(f)});
 }
 
 // A free or static function, or any function object.
-template<typename F> LuaCppFunction bind_fun(F f)
+template<typename F> BoundFunction bind_fun(F f)
 {
     typedef callable_traits<std::decay_t<F>> traits;
     return bind_fun_impl<std::decay_t<F>, typename traits::result_type>(
@@ -134,18 +196,18 @@ template<typename F> LuaCppFunction bind_fun(F f)
 }
 
 // A member function called on a fixed object (a singleton).
-template<typename M, class O> LuaCppFunction bind_singleton_mem_fun(M method, O* instance)
+template<typename M, class O> BoundFunction bind_singleton_mem_fun(M method, O* instance)
 {
     typedef callable_traits<M> traits;
     static_assert(traits::is_member, "a singleton function is a member function of the singleton's class");
     typedef typename traits::result_type R;
-    return [method, instance]<typename... A>(std::tuple<A...>*) -> LuaCppFunction {
-        return [method, instance](LuaInterface*) -> int {
+    return [method, instance]<typename... A>(std::tuple<A...>*) -> BoundFunction {
+        return makeBound([method, instance](LuaInterface*) -> int {
             auto args = takeArguments<A...>();
             return callAndPush<R, A...>(
                 [&](auto&&... a) -> decltype(auto) { return (instance->*method)(std::forward<decltype(a)>(a)...); },
                 args, std::index_sequence_for<A...>{});
-        };
+        });
     }(static_cast<typename traits::arguments*>(nullptr));
 }
 
@@ -153,12 +215,12 @@ template<typename M, class O> LuaCppFunction bind_singleton_mem_fun(M method, O*
 // functions are called through the pointer, so a virtual method bound once on
 // a base class runs the override of the object's class.
 template<class C, typename M>
-requires callable_traits<M>::is_member LuaCppFunction bind_mem_fun(M method)
+requires callable_traits<M>::is_member BoundFunction bind_mem_fun(M method)
 {
     typedef callable_traits<M> traits;
     typedef typename traits::result_type R;
-    return [method]<typename... A>(std::tuple<A...>*) -> LuaCppFunction {
-        return [method](LuaInterface*) -> int {
+    return [method]<typename... A>(std::tuple<A...>*) -> BoundFunction {
+        return makeBound([method](LuaInterface*) -> int {
             auto args = takeArguments<stdext::shared_object_ptr<C>, A...>();
             C* self = std::get<0>(args).get();
             if (!self)
@@ -168,24 +230,32 @@ requires callable_traits<M>::is_member LuaCppFunction bind_mem_fun(M method)
                     return (self->*method)(std::forward<decltype(a)>(a)...);
                 },
                 args, std::index_sequence_for<stdext::shared_object_ptr<C>, A...>{});
-        };
+        });
     }(static_cast<typename traits::arguments*>(nullptr));
 }
 
 // A callable whose first parameter is the object, bound as a member function
 // of C: a nil object or one of another class fails like a member call does.
+template<typename F, typename R, typename Self, typename... A> struct MemberCall
+{
+    [[no_unique_address]] F function;
+
+    int operator()(LuaInterface*)
+    {
+        auto args = takeArguments<Self, A...>();
+        if (!std::get<0>(args))
+            throwNilObject();
+        return callAndPush<R, Self, A...>(function, args, std::index_sequence_for<Self, A...>{});
+    }
+};
+
 template<class C, typename F>
-requires(!callable_traits<F>::is_member) LuaCppFunction bind_mem_fun(F function)
+requires(!callable_traits<F>::is_member) BoundFunction bind_mem_fun(F function)
 {
     typedef callable_traits<std::decay_t<F>> traits;
     typedef typename traits::result_type R;
-    return [function = std::move(function)]<typename Self, typename... A>(std::tuple<Self, A...>*) -> LuaCppFunction {
-        return [function](LuaInterface*) mutable -> int {
-            auto args = takeArguments<Self, A...>();
-            if (!std::get<0>(args))
-                throwNilObject();
-            return callAndPush<R, Self, A...>(function, args, std::index_sequence_for<Self, A...>{});
-        };
+    return [&function]<typename Self, typename... A>(std::tuple<Self, A...>*) -> BoundFunction {
+        return makeBound(MemberCall<std::decay_t<F>, R, Self, A...>{std::move(function)});
     }(static_cast<typename traits::arguments*>(nullptr));
 }
 

@@ -23,36 +23,10 @@ int weakRefCounter = 0;
 int stateCounter = 0;
 } // namespace
 
-// Entered by every C function that Lua calls. Native code works on the stack
-// of the coroutine that called it, and a native function called from Lua
-// counts as a callback while it runs, however it is left: returning,
-// throwing, or a Lua error unwinding through it.
-class LuaCallScope
-{
-public:
-    LuaCallScope(lua_State* L, bool nativeCall) : m_outer(g_lua.L), m_nativeCall(nativeCall)
-    {
-        g_lua.L = L;
-        if (m_nativeCall)
-            ++g_lua.m_cppCallbackDepth;
-    }
-    ~LuaCallScope()
-    {
-        if (m_nativeCall)
-            --g_lua.m_cppCallbackDepth;
-        g_lua.L = m_outer;
-    }
-    LuaCallScope(const LuaCallScope&) = delete;
-    LuaCallScope& operator=(const LuaCallScope&) = delete;
-
-private:
-    lua_State* m_outer;
-    bool m_nativeCall;
-};
-
 LuaInterface::LuaInterface()
     : L(nullptr), m_weakTableRef(LUA_NOREF), m_cppCallbackDepth(0), m_totalObjRefs(0), m_totalFuncRefs(0),
-      m_globalEnv(LUA_NOREF), m_classMetatablesRef(LUA_NOREF), m_stateId(0)
+      m_globalEnv(LUA_NOREF), m_classMetatablesRef(LUA_NOREF), m_errorHandlerRef(LUA_NOREF),
+      m_lastClassMetatable(nullptr), m_stateId(0)
 {
 }
 
@@ -85,6 +59,11 @@ void LuaInterface::init()
     newTable();
     m_classMetatablesRef = ref();
 
+    // The message handler of every protected call, made once: a closure made
+    // per call would be garbage for the collector at every event raised.
+    pushCFunction(&LuaInterface::luaErrorHandler);
+    m_errorHandlerRef = ref();
+
     // Scripts required by name are looked for beside the requiring script,
     // after the runtime's own searchers.
     getGlobal("package");
@@ -112,7 +91,7 @@ void LuaInterface::init()
     bindClassMemberFunction<LuaObject>("getUseCount", &LuaObject::getUseCount);
     bindClassMemberFunction<LuaObject>("getClassName", &LuaObject::getClassName);
     registerClassFunction("LuaObject", "getFieldsTable", [](LuaInterface* lua) -> int {
-        luabinder::adjustArguments(1);
+        luabinder::adjustArguments(lua->getLuaState(), 1);
         const LuaObjectPtr obj = lua->popObject();
         if (!obj)
             luabinder::throwNilObject();
@@ -141,8 +120,10 @@ void LuaInterface::terminate()
     // Registry references of the closed state mean nothing in the next one.
     m_metatableCache.clear();
     m_classMetatables.clear();
+    m_lastClassMetatable = nullptr;
     m_weakTableRef = LUA_NOREF;
     m_classMetatablesRef = LUA_NOREF;
+    m_errorHandlerRef = LUA_NOREF;
     m_globalEnv = LUA_NOREF;
     m_cppCallbackDepth = 0;
 
@@ -236,6 +217,12 @@ void LuaInterface::registerClass(const std::string& className, const std::string
 void LuaInterface::registerClassFunction(const std::string& className, const std::string& functionName,
                                          const LuaCppFunction& function)
 {
+    registerClassFunction(className, functionName, luabinder::BoundFunction{function, nullptr});
+}
+
+void LuaInterface::registerClassFunction(const std::string& className, const std::string& functionName,
+                                         const luabinder::BoundFunction& function)
+{
     getGlobal(className);
     pushCppFunction(function);
     setField(functionName);
@@ -243,6 +230,11 @@ void LuaInterface::registerClassFunction(const std::string& className, const std
 }
 
 void LuaInterface::registerGlobalFunction(const std::string& functionName, const LuaCppFunction& function)
+{
+    registerGlobalFunction(functionName, luabinder::BoundFunction{function, nullptr});
+}
+
+void LuaInterface::registerGlobalFunction(const std::string& functionName, const luabinder::BoundFunction& function)
 {
     pushCppFunction(function);
     setGlobal(functionName);
@@ -368,7 +360,7 @@ int LuaInterface::safeCall(int numArgs, int numRets)
     const int previousStackSize = stackSize();
     const int errorFuncIndex = previousStackSize - numArgs;
 
-    pushCFunction(&LuaInterface::luaErrorHandler);
+    getRef(m_errorHandlerRef);
     insert(errorFuncIndex);
 
     const int ret = lua_pcall(L, numArgs, LUA_MULTRET, errorFuncIndex);
@@ -582,9 +574,15 @@ LuaObject** LuaInterface::objectSlot(int index)
         return nullptr;
     if (!lua_getmetatable(L, index))
         return nullptr;
-    const bool isObject = m_classMetatables.count(lua_topointer(L, -1)) != 0;
+    const void* metatable = lua_topointer(L, -1);
     lua_pop(L, 1);
-    return isObject ? static_cast<LuaObject**>(lua_touserdata(L, index)) : nullptr;
+    // Calls mostly come in runs on objects of one class.
+    if (metatable != m_lastClassMetatable) {
+        if (!m_classMetatables.count(metatable))
+            return nullptr;
+        m_lastClassMetatable = metatable;
+    }
+    return static_cast<LuaObject**>(lua_touserdata(L, index));
 }
 
 LuaObject* LuaInterface::objectAt(int index)
@@ -776,22 +774,10 @@ bool LuaInterface::hasIndex(int index)
            index == LUA_GLOBALSINDEX || index == lua_upvalueindex(1);
 }
 
-// Native code never keeps more than 20 values on a frame: it is what the Lua
-// interface guarantees a C function without asking for more.
 lua_State* LuaInterface::at(int index)
 {
     VALIDATE(hasIndex(index));
     return L;
-}
-
-void LuaInterface::checkPush()
-{
-    VALIDATE(getTop() <= 20);
-}
-
-int LuaInterface::stackSize()
-{
-    return lua_gettop(L);
 }
 
 void LuaInterface::insert(int index)
@@ -940,36 +926,6 @@ void LuaInterface::clearTable(int index)
     }
 }
 
-void LuaInterface::pushNil()
-{
-    lua_pushnil(L);
-    checkPush();
-}
-
-void LuaInterface::pushBoolean(bool v)
-{
-    lua_pushboolean(L, v);
-    checkPush();
-}
-
-void LuaInterface::pushInteger(long long v)
-{
-    lua_pushinteger(L, static_cast<lua_Integer>(v));
-    checkPush();
-}
-
-void LuaInterface::pushNumber(double v)
-{
-    lua_pushnumber(L, v);
-    checkPush();
-}
-
-void LuaInterface::pushString(const std::string& v)
-{
-    lua_pushlstring(L, v.data(), v.length());
-    checkPush();
-}
-
 void LuaInterface::pushCString(const char* v)
 {
     lua_pushstring(L, v);
@@ -1002,6 +958,16 @@ void LuaInterface::pushCFunction(int (*func)(lua_State*), int n)
 
 void LuaInterface::pushCppFunction(const LuaCppFunction& func)
 {
+    pushCppFunction(func, &LuaInterface::luaCppFunctionCallback);
+}
+
+void LuaInterface::pushCppFunction(const luabinder::BoundFunction& func)
+{
+    pushCppFunction(func.function, func.callback ? func.callback : &LuaInterface::luaCppFunctionCallback);
+}
+
+void LuaInterface::pushCppFunction(const LuaCppFunction& func, int (*callback)(lua_State*))
+{
     auto** funcPtr = static_cast<LuaCppFunction**>(newUserdata(sizeof(LuaCppFunction*)));
     *funcPtr = new LuaCppFunction(func);
     m_totalFuncRefs++;
@@ -1012,7 +978,7 @@ void LuaInterface::pushCppFunction(const LuaCppFunction& func)
     setMetatable();
 
     // The userdata is the closure's only upvalue; scripts see the closure.
-    pushCFunction(&LuaInterface::luaCppFunctionCallback, 1);
+    pushCFunction(callback, 1);
 }
 
 bool LuaInterface::isNil(int index)
@@ -1221,21 +1187,16 @@ int LuaInterface::luaCppFunctionCallback(lua_State* L)
 {
     LuaCppFunction* funcPtr = *static_cast<LuaCppFunction**>(lua_touserdata(L, lua_upvalueindex(1)));
     VALIDATE(funcPtr);
+    return runCppCallback<false>(L, [funcPtr] { return (*funcPtr)(&g_lua); });
+}
 
-    LuaCallScope scope(L, true);
-    std::string error;
-    try {
-        const int numRets = (*funcPtr)(&g_lua);
-        VALIDATE(numRets == g_lua.stackSize());
-        return numRets;
-    } catch (const std::exception& e) {
-        error = e.what();
-    }
-    // Raised outside the handler: the native exception is finished with before
-    // Lua unwinds this frame (the scope above still restores what it changed).
-    g_lua.clearStack();
-    g_lua.pushString(stdext::format("C++ call failed: %s", g_lua.traceback(error, 0)));
-    g_lua.error();
+void LuaInterface::raiseCppCallFailure()
+{
+    const std::string error = std::move(m_cppCallFailure);
+    m_cppCallFailure.clear();
+    clearStack();
+    pushString(stdext::format("C++ call failed: %s", traceback(error, 0)));
+    this->error();
 }
 
 int LuaInterface::luaCollectCppFunction(lua_State* L)

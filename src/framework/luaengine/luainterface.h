@@ -8,15 +8,22 @@
 #include "luaexception.h"
 #include "luaobject.h"
 
+#include <framework/stdext/assert.h>
 #include <framework/stdext/demangle.h>
 #include <framework/stdext/types.h>
+
+// The pushes and scalar casts that every bound call makes are inline below and
+// in the binder, so the interface is visible to every binding.
+#include <lua.hpp>
 
 #include <string>
 #include <typeindex>
 #include <unordered_map>
 #include <unordered_set>
 
-struct lua_State;
+namespace luabinder {
+struct BoundFunction;
+}
 
 class LuaInterface
 {
@@ -38,6 +45,9 @@ public:
     void registerClassFunction(const std::string& className, const std::string& functionName,
                                const LuaCppFunction& function);
     void registerGlobalFunction(const std::string& functionName, const LuaCppFunction& function);
+    void registerClassFunction(const std::string& className, const std::string& functionName,
+                               const luabinder::BoundFunction& function);
+    void registerGlobalFunction(const std::string& functionName, const luabinder::BoundFunction& function);
 
     // The same through the binder: any native callable becomes a Lua function.
     template<class C, class B = LuaObject> void registerClass();
@@ -137,6 +147,7 @@ public:
     void pushValue(int index = -1);
     void pushCFunction(int (*func)(lua_State*), int n = 0);
     void pushCppFunction(const LuaCppFunction& func);
+    void pushCppFunction(const luabinder::BoundFunction& func);
 
     bool isNil(int index = -1);
     bool isBoolean(int index = -1);
@@ -167,8 +178,19 @@ public:
     // The value at the index converted to T; throws LuaBadValueCastException.
     template<typename T> T castValue(int index = -1);
     template<typename T> T polymorphicPop();
+    // Throws the LuaBadValueCastException of the value at the index and T.
+    template<typename T> [[noreturn]] void throwBadValueCast(int index);
 
     bool hasIndex(int index);
+    // The frame holds at most 20 values.
+    void checkPush();
+
+    // What every native function that Lua calls runs in: call() leaves its
+    // results on the frame and returns their count, which is checked; a
+    // std::exception leaving it becomes the Lua error "C++ call failed: %s"
+    // with a traceback. With uncheckedResults the results were pushed without
+    // checkPush, which is made here.
+    template<bool uncheckedResults, typename Call> static int runCppCallback(lua_State* L, Call&& call);
 
     // ---- bookkeeping ---------------------------------------------------------
     lua_State* getLuaState() const { return L; }
@@ -199,11 +221,15 @@ private:
     int luaObjectCollectEvent();
     friend class LuaObject;
 
+    // The closure of the function userdata calls callback.
+    void pushCppFunction(const LuaCppFunction& func, int (*callback)(lua_State*));
+    // Raises the Lua error of a native function that failed with m_cppCallFailure.
+    [[noreturn]] void raiseCppCallFailure();
+
     // Pushes the metatable of an object's class, taking it from the cache.
     void pushObjectMetatable(LuaObject* obj);
     // The slot of an object userdata at the index; null for any other value.
     LuaObject** objectSlot(int index);
-    void checkPush();
     // The state, once the index is checked to be on the stack.
     lua_State* at(int index);
 
@@ -218,11 +244,64 @@ private:
     // userdata exactly when its metatable is in it.
     int m_classMetatablesRef;
     std::unordered_set<const void*> m_classMetatables;
+    int m_errorHandlerRef;
+    // The class metatable objectSlot found last (it stays in the set while the state lives).
+    const void* m_lastClassMetatable;
     std::unordered_map<std::type_index, int> m_metatableCache;
     int m_stateId;
+    std::string m_cppCallFailure;
 };
 
 extern LuaInterface g_lua;
+
+// Entered by every C function that Lua calls. Native code works on the stack
+// of the coroutine that called it, and a native function called from Lua
+// counts as a callback while it runs, however it is left: returning,
+// throwing, or a Lua error unwinding through it.
+class LuaCallScope
+{
+public:
+    LuaCallScope(lua_State* L, bool nativeCall) : m_outer(g_lua.L), m_nativeCall(nativeCall)
+    {
+        g_lua.L = L;
+        if (m_nativeCall)
+            ++g_lua.m_cppCallbackDepth;
+    }
+    ~LuaCallScope()
+    {
+        if (m_nativeCall)
+            --g_lua.m_cppCallbackDepth;
+        g_lua.L = m_outer;
+    }
+    LuaCallScope(const LuaCallScope&) = delete;
+    LuaCallScope& operator=(const LuaCallScope&) = delete;
+
+private:
+    lua_State* m_outer;
+    bool m_nativeCall;
+};
+
+template<bool uncheckedResults, typename Call> int LuaInterface::runCppCallback(lua_State* L, Call&& call)
+{
+    LuaCallScope scope(L, true);
+    try {
+        const int numRets = call();
+        // Unchecked results are single values pushed on the frame emptied for
+        // the call: the frame can pass the limit only when it holds more than
+        // the results, so one look at it serves both checks.
+        if (numRets != g_lua.stackSize()) [[unlikely]] {
+            if (uncheckedResults && g_lua.stackSize() > 20)
+                stdext::assert_failed("getTop() <= 20", __FILE__, __LINE__);
+            VALIDATE(numRets == g_lua.stackSize());
+        }
+        return numRets;
+    } catch (const std::exception& e) {
+        g_lua.m_cppCallFailure = e.what();
+    }
+    // Raised outside the handler: the native exception is finished with before
+    // Lua unwinds this frame (the scope above still restores what it changed).
+    g_lua.raiseCppCallFailure();
+}
 
 // Every conversion between native values and Lua values, and the binder, need
 // the complete class above.
@@ -238,11 +317,62 @@ template<typename... T> int LuaInterface::polymorphicPush(const T&... values)
     return pushed;
 }
 
+// ---- the calls every bound function makes -------------------------------------
+
+// Native code never keeps more than 20 values on a frame: it is what the Lua
+// interface guarantees a C function without asking for more.
+inline void LuaInterface::checkPush()
+{
+    VALIDATE(getTop() <= 20);
+}
+
+inline int LuaInterface::stackSize()
+{
+    return lua_gettop(L);
+}
+
+inline void LuaInterface::pushNil()
+{
+    lua_pushnil(L);
+    checkPush();
+}
+
+inline void LuaInterface::pushBoolean(bool v)
+{
+    lua_pushboolean(L, v);
+    checkPush();
+}
+
+inline void LuaInterface::pushInteger(long long v)
+{
+    lua_pushinteger(L, static_cast<lua_Integer>(v));
+    checkPush();
+}
+
+inline void LuaInterface::pushNumber(double v)
+{
+    lua_pushnumber(L, v);
+    checkPush();
+}
+
+inline void LuaInterface::pushString(const std::string& v)
+{
+    lua_pushlstring(L, v.data(), v.length());
+    checkPush();
+}
+
+// Only failed casts name types: the names are built here, off the path of a
+// call that succeeds.
+template<typename T> [[gnu::cold, gnu::noinline]] void LuaInterface::throwBadValueCast(int index)
+{
+    throw LuaBadValueCastException(typeName(index), stdext::demangle_type<T>());
+}
+
 template<typename T> T LuaInterface::castValue(int index)
 {
     T value;
-    if (!luavalue_cast(index, value))
-        throw LuaBadValueCastException(typeName(index), stdext::demangle_type<T>());
+    if (!luavalue_cast(index, value)) [[unlikely]]
+        throwBadValueCast<T>(index);
     return value;
 }
 

@@ -4,67 +4,10 @@
 
 #include <lua.hpp>
 
-// The scalar casts run for every argument of every bound call, so they read
-// the stack directly; the index is one the caller knows to be there.
-
-int push_luavalue(bool b)
-{
-    g_lua.pushBoolean(b);
-    return 1;
-}
-
-bool luavalue_cast(int index, bool& b)
-{
-    b = lua_toboolean(g_lua.getLuaState(), index);
-    return true;
-}
-
-int push_luavalue(long long v)
-{
-    g_lua.pushInteger(v);
-    return 1;
-}
-
-// A zero result is a real value only when the Lua value was a number (or a
-// numeric string) or nil.
-bool luavalue_cast(int index, long long& v)
-{
-    lua_State* L = g_lua.getLuaState();
-    v = lua_tointeger(L, index);
-    return v != 0 || lua_isnumber(L, index) || lua_isnil(L, index);
-}
-
-int push_luavalue(double d)
-{
-    g_lua.pushNumber(d);
-    return 1;
-}
-
-bool luavalue_cast(int index, double& d)
-{
-    lua_State* L = g_lua.getLuaState();
-    d = lua_tonumber(L, index);
-    return d != 0 || lua_isnumber(L, index) || lua_isnil(L, index);
-}
-
-int push_luavalue(const std::string& str)
-{
-    g_lua.pushString(str);
-    return 1;
-}
-
 int push_luavalue(const char* cstr)
 {
     g_lua.pushCString(cstr);
     return 1;
-}
-
-bool luavalue_cast(int index, std::string& str)
-{
-    std::size_t len = 0;
-    const char* c = lua_tolstring(g_lua.getLuaState(), index, &len);
-    str = c ? std::string(c, len) : std::string();
-    return true;
 }
 
 namespace {

@@ -24,27 +24,104 @@
 #include <vector>
 
 // ---- scalars ------------------------------------------------------------------
+// They run for every argument and result of every bound call, so they are
+// inline and read the stack directly. The casts also take an index just above
+// the top, which reads as nil: the binder lets a missing argument of these
+// types be read there instead of pushing a nil for it.
 
-int push_luavalue(bool b);
-bool luavalue_cast(int index, bool& b);
-
-// Integers: the Lua interface's conversion (numbers and numeric strings,
-// truncated toward zero); nil reads 0; narrower types keep the low bits.
-int push_luavalue(long long v);
-bool luavalue_cast(int index, long long& v);
-int push_luavalue(double d);
-bool luavalue_cast(int index, double& d);
+namespace luabinder {
+// How each scalar goes onto the stack, without the check of the frame's size:
+// push_luavalue adds that check, and the result of a bound call is checked
+// with the whole frame once the call returned.
+inline void pushScalar(lua_State* L, bool b)
+{
+    lua_pushboolean(L, b);
+}
+inline void pushScalar(lua_State* L, long long v)
+{
+    lua_pushinteger(L, static_cast<lua_Integer>(v));
+}
+inline void pushScalar(lua_State* L, double d)
+{
+    lua_pushnumber(L, d);
+}
+inline void pushScalar(lua_State* L, float f)
+{
+    lua_pushnumber(L, static_cast<double>(f));
+}
+inline void pushScalar(lua_State* L, const std::string& str)
+{
+    lua_pushlstring(L, str.data(), str.length());
+}
+} // namespace luabinder
 
 template<typename T>
 concept lua_integer = std::integral<T> && !std::same_as<T, bool>;
 
-template<lua_integer T> int push_luavalue(T v)
+namespace luabinder {
+template<lua_integer T>
+requires(!std::same_as<T, long long>) void pushScalar(lua_State* L, T v)
 {
     // 64-bit integers become Lua numbers like every other number.
     if constexpr (sizeof(T) >= 8)
-        return push_luavalue(static_cast<double>(v));
+        pushScalar(L, static_cast<double>(v));
     else
-        return push_luavalue(static_cast<long long>(v));
+        pushScalar(L, static_cast<long long>(v));
+}
+template<typename E>
+requires std::is_enum_v<E>
+void pushScalar(lua_State* L, E e)
+{
+    pushScalar(L, static_cast<long long>(e));
+}
+
+template<typename T> int pushCheckedScalar(const T& value)
+{
+    pushScalar(g_lua.getLuaState(), value);
+    g_lua.checkPush();
+    return 1;
+}
+} // namespace luabinder
+
+inline int push_luavalue(bool b)
+{
+    return luabinder::pushCheckedScalar(b);
+}
+// Lua truth: nil and false are false, everything else true.
+inline bool luavalue_cast(int index, bool& b)
+{
+    b = lua_toboolean(g_lua.getLuaState(), index);
+    return true;
+}
+
+// Integers: the Lua interface's conversion (numbers and numeric strings,
+// truncated toward zero); nil reads 0; narrower types keep the low bits.
+inline int push_luavalue(long long v)
+{
+    return luabinder::pushCheckedScalar(v);
+}
+// A zero result is a real value only when the Lua value was a number (or a
+// numeric string) or nil.
+inline bool luavalue_cast(int index, long long& v)
+{
+    lua_State* L = g_lua.getLuaState();
+    v = lua_tointeger(L, index);
+    return v != 0 || lua_isnumber(L, index) || lua_isnoneornil(L, index);
+}
+inline int push_luavalue(double d)
+{
+    return luabinder::pushCheckedScalar(d);
+}
+inline bool luavalue_cast(int index, double& d)
+{
+    lua_State* L = g_lua.getLuaState();
+    d = lua_tonumber(L, index);
+    return d != 0 || lua_isnumber(L, index) || lua_isnoneornil(L, index);
+}
+
+template<lua_integer T> int push_luavalue(T v)
+{
+    return luabinder::pushCheckedScalar(v);
 }
 template<lua_integer T>
 requires(!std::same_as<T, long long>) bool luavalue_cast(int index, T& v)
@@ -59,7 +136,7 @@ template<typename E>
 requires std::is_enum_v<E>
 int push_luavalue(E e)
 {
-    return push_luavalue(static_cast<long long>(e));
+    return luabinder::pushCheckedScalar(e);
 }
 template<typename E>
 requires std::is_enum_v<E>
@@ -73,7 +150,7 @@ bool luavalue_cast(int index, E& e)
 
 inline int push_luavalue(float f)
 {
-    return push_luavalue(static_cast<double>(f));
+    return luabinder::pushCheckedScalar(f);
 }
 inline bool luavalue_cast(int index, float& f)
 {
@@ -83,10 +160,29 @@ inline bool luavalue_cast(int index, float& f)
     return ok;
 }
 
-int push_luavalue(const std::string& str);
+inline int push_luavalue(const std::string& str)
+{
+    return luabinder::pushCheckedScalar(str);
+}
 int push_luavalue(const char* cstr);
 // Numbers convert to their text; values without a string form read as "".
-bool luavalue_cast(int index, std::string& str);
+inline bool luavalue_cast(int index, std::string& str)
+{
+    std::size_t len = 0;
+    const char* c = lua_tolstring(g_lua.getLuaState(), index, &len);
+    if (c)
+        str.assign(c, len);
+    else
+        str.clear();
+    return true;
+}
+
+namespace luabinder {
+// The types whose casts read an index above the top as nil.
+template<typename T>
+concept stack_scalar = std::same_as<T, bool> || lua_integer<T> || std::is_enum_v<T> || std::same_as<T, float> ||
+    std::same_as<T, double> || std::same_as<T, std::string>;
+} // namespace luabinder
 
 // ---- framework values --------------------------------------------------------------
 // Tables with integer fields ("x", "y", "width", "height"; "r", "g", "b", "a"

@@ -32,6 +32,25 @@ TEST_F(LuaChecksDeathTest, ANativeFunctionMustLeaveExactlyItsResults)
     EXPECT_DEATH(run("sloppy()"), "assertion failed: numRets == g_lua\\.stackSize\\(\\)");
 }
 
+// A bound function's result is pushed without its own frame check; the frame
+// is checked once the call returned, with the texts of the two checks.
+TEST_F(LuaChecksDeathTest, ABoundFunctionThatLeavesValuesBehindFailsTheSameChecks)
+{
+    LuaGlobals()
+        .function("leavesOne", // holds state, so the call reads it from the closure
+                  [one = 1] {
+                      g_lua.pushInteger(one);
+                      return 2;
+                  })
+        .function("leavesTwenty", [] {
+            for (int i = 0; i < 20; ++i)
+                g_lua.pushInteger(i);
+            return std::string("result");
+        });
+    EXPECT_DEATH(run("leavesOne()"), "assertion failed: numRets == g_lua\\.stackSize\\(\\)");
+    EXPECT_DEATH(run("leavesTwenty()"), "assertion failed: getTop\\(\\) <= 20");
+}
+
 TEST_F(LuaChecksDeathTest, FunctionsOfAnUnregisteredClassOrSingleton)
 {
     EXPECT_DEATH(g_lua.bindClassStaticFunction<ChecksUnbound>("f", [] {}),
