@@ -153,10 +153,11 @@ TEST_F(ProgramTest, FatalStartsEndWithTheMessageAndExitCode)
             buildDataDirectory(plain.string(), dir.file("data"));
         }
         KestruneRun run(dir.path().string(), {});
-        // The process ends only once the message box is closed.
-        EXPECT_EQ(run.dismissMessageBox(), "FATAL ERROR");
+        // The process ends only once the message box is closed: without a
+        // box to close, waiting for it would hang.
+        ASSERT_EQ(run.dismissMessageBox(), "FATAL ERROR");
         EXPECT_EQ(run.wait(), 255) << run.out();
-        EXPECT_NE(run.out().find("FATAL ERROR: " + c.message), std::string::npos) << run.out();
+        EXPECT_NE(run.out().find("FATAL ERROR: " + c.message), std::string::npos) << run.out() << run.err();
         EXPECT_EQ(run.out().find("probe onRun"), std::string::npos);
     }
 }
@@ -168,7 +169,7 @@ TEST_F(ProgramTest, FailingClientScriptNamesItsError)
         std::ofstream(p / "client" / "client.kgx") << "Module\n  name: client\n  scripts: [ client ]\n";
     });
     KestruneRun run(m_dir.path().string(), {});
-    EXPECT_EQ(run.dismissMessageBox(), "FATAL ERROR");
+    ASSERT_EQ(run.dismissMessageBox(), "FATAL ERROR");
     EXPECT_EQ(run.wait(), 255);
     EXPECT_NE(run.out().find("ERROR: Unable to load module 'client': "), std::string::npos) << run.out();
     EXPECT_NE(run.out().find("client is broken"), std::string::npos) << run.out();

@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
 
 extern char** environ;
 
@@ -130,21 +132,46 @@ void KestruneRun::signal(int sig)
 
 std::string KestruneRun::dismissMessageBox()
 {
-    // By the owner's process id: other tests may show boxes on the same display.
-    const std::string window = commandOutput("timeout 20 xdotool search --sync --all --pid " + std::to_string(m_pid) +
-                                             " --class MessageBox | head -n 1 || true");
+    const std::string pid = std::to_string(m_pid);
+    // Polls until the condition holds or the bound runs out.
+    const auto within = [](std::chrono::seconds bound, const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            poll(nullptr, 0, 50);
+        }
+        return true;
+    };
+
+    // By the owner's process id: other tests show boxes on the same display.
+    // A search reads every window of the display and dies of the first one
+    // that another test closes meanwhile, so it is searched again. Only a
+    // mapped box is taken: it was made to listen to keys before it was mapped.
+    std::string window;
+    within(std::chrono::seconds(30), [&] {
+        window = commandOutput("xdotool search --onlyvisible --all --pid " + pid +
+                               " --class MessageBox 2>/dev/null | head -n 1");
+        return !window.empty();
+    });
     if (window.empty())
         return {};
     const std::string id = window.substr(0, window.find('\n'));
-    std::string title = commandOutput("xdotool getwindowname " + id);
-    // The box may be found before it listens to keys, so a key that arrives
-    // too early is lost: press again until the box is gone (bounded). The box
-    // is gone once the key is down, so sending the key's release fails.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        commandOutput("xdotool key --window " + id + " Escape 2>/dev/null || true");
-        if (commandOutput("xdotool getwindowname " + id + " >/dev/null 2>&1 && echo open || true").empty())
+    std::string title = commandOutput("xdotool getwindowname " + id + " 2>/dev/null || true");
+
+    // The server hands a closed box's window id to the next window made, often
+    // another test's box: a key sent to the id after our box went could close
+    // that one. So one key press (no release: the box goes while the key is
+    // down), and another only if the id still names a window of this program
+    // long after.
+    const auto ours = [&] {
+        const std::string owner = commandOutput("xdotool getwindowpid " + id + " 2>/dev/null || true");
+        return owner == pid + "\n";
+    };
+    for (int attempt = 0; attempt < 3 && ours(); ++attempt) {
+        commandOutput("xdotool keydown --window " + id + " Escape 2>/dev/null || true");
+        if (within(std::chrono::seconds(10), [&] { return !ours(); }))
             break;
-        poll(nullptr, 0, 50);
     }
     if (!title.empty() && title.back() == '\n')
         title.pop_back();

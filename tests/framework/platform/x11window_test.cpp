@@ -24,6 +24,7 @@
 #endif
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/shapeconst.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -117,6 +118,16 @@ protected:
         auto result = std::async(std::launch::async, [command] { return commandOutput(command); });
         EXPECT_TRUE(pollUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
         return result.get();
+    }
+    // The tests beside this one move the display's one pointer: with an
+    // empty input shape its real motion goes to the windows below, and only
+    // the events sent to this window arrive.
+    void ignoreRealPointer()
+    {
+        XserverRegion empty = XFixesCreateRegion(window.getDisplay(), nullptr, 0);
+        XFixesSetWindowShapeRegion(window.getDisplay(), window.getWindowId(), ShapeInput, 0, 0, empty);
+        XFixesDestroyRegion(window.getDisplay(), empty);
+        XSync(window.getDisplay(), False);
     }
     // A pointer event sent to the window from another connection, as the
     // server would deliver it.
@@ -267,6 +278,11 @@ TEST_F(RealWindow, ContextIsCurrentOnAnRgba8VisualAndDraws)
 
 TEST_F(RealWindow, TypedKeysArriveAsTheirEventSequences)
 {
+    // On a busy display the keys' events may come over several polls, and a
+    // key still down at a poll would repeat by the clock: here the clock
+    // stands still (repetition is tested on a hand clock, headless).
+    window.setMillisSource([] { return ticks_t(0); });
+    ignoreRealPointer();
     showAndWait();
     // Sent to this window only, so the windows of other tests on the display do not matter.
     commandOutput("xdotool key --window " + id + " --delay 0 a shift+b KP_8 KP_Up Delete alt+x");
@@ -299,6 +315,7 @@ TEST_F(RealWindow, TypedKeysArriveAsTheirEventSequences)
 
 TEST_F(RealWindow, PointerEventsAreClampedAndButtonsTracked)
 {
+    ignoreRealPointer();
     showAndWait();
     sendPointer(MotionNotify, 100, 200);
     sendPointer(ButtonPress, 100, 200, Button1);
@@ -349,16 +366,32 @@ TEST_F(RealWindow, CursorShowsWhiteClearAndBlackPixels)
     window.setMouseCursor(cursor);
     showAndWait();
 
+    // The screen shows the cursor of the window under the pointer, and the
+    // windows of the tests beside this one come and go above it: the image
+    // counts only when this window was under the pointer before and after it.
     Display* display = window.getDisplay();
-    XWarpPointer(display, 0, window.getWindowId(), 0, 0, 0, 0, 300, 300);
-    XSync(display, False);
-    Window root = 0, child = 0;
-    int rx, ry, wx, wy;
-    unsigned int mask;
-    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rx, &ry, &wx, &wy, &mask);
-    if (child != window.getWindowId())
-        GTEST_SKIP() << "another window is under the pointer";
-    XFixesCursorImage* image = XFixesGetCursorImage(display);
+    const auto underPointer = [&] {
+        Window root = 0, child = 0;
+        int rx, ry, wx, wy;
+        unsigned int mask;
+        XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rx, &ry, &wx, &wy, &mask);
+        return child == window.getWindowId();
+    };
+    XFixesCursorImage* image = nullptr;
+    const bool taken = pollUntil([&] {
+        if (image)
+            XFree(image);
+        image = nullptr;
+        XRaiseWindow(display, window.getWindowId());
+        XWarpPointer(display, 0, window.getWindowId(), 0, 0, 0, 0, 300, 300);
+        XSync(display, False);
+        if (!underPointer())
+            return false;
+        image = XFixesGetCursorImage(display);
+        return underPointer();
+    });
+    if (!taken)
+        GTEST_SKIP() << "other windows stayed under the pointer";
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->width, 32);
     EXPECT_EQ(image->xhot, 31) << "the hot spot is kept inside the image";

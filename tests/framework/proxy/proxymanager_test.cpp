@@ -38,6 +38,9 @@ TEST_F(ProxyManagerTest, ProxyListFromScripts)
 {
     RelayCluster relays(2);
     const uint16 a = relays.relayPort(0), b = relays.relayPort(1);
+    // Idle, so that no proxy has measured a ping yet, however long the
+    // script takes on a busy machine.
+    g_proxy.terminate();
     runLua((boost::format(R"(
         g_proxy.addProxy('127.0.0.1', %1%, 10)
         g_proxy.addProxy('127.0.0.1', %1%, 99)        -- same host and port: ignored
@@ -73,6 +76,8 @@ TEST_F(ProxyManagerTest, ProxyListFromScripts)
     EXPECT_EQ(g_proxy.getMaxActiveProxies(), 1);
     runLua("g_proxy.setMaxActiveProxies(3)");
     EXPECT_EQ(g_proxy.getMaxActiveProxies(), 3);
+    // What the proxies were given to do runs out while their relays are up.
+    g_proxy.init();
 }
 
 TEST_F(ProxyManagerTest, PingFiguresFollowTheRelays)

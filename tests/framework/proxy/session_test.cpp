@@ -103,7 +103,9 @@ TEST_F(SessionTest, AcknowledgedFramesAreReleased)
     for (const std::string& payload : numbered(6))
         sendText(protocol, payload);
     ASSERT_TRUE(pollUntil([&] { return relays.relayStats(0)["data"].size() == 6; }));
-    EXPECT_EQ(session->getUnacknowledgedCount(), 6u);
+    // The worker counts a frame just after it went out, so the relay may see it first.
+    EXPECT_TRUE(pollUntil([&] { return session->getUnacknowledgedCount() == 6u; }))
+        << session->getUnacknowledgedCount();
 
     relays.inject(0, dataFrame(id, 1, 5, lineFrame("ack 5")));
     ASSERT_TRUE(pollUntil([&] { return session->getUnacknowledgedCount() == 1; }));
@@ -249,10 +251,13 @@ TEST_F(SessionTest, SilentSessionTimesOut)
     RelayCluster relays(1);
     addRelays(relays, {0});
     relays.command("hold 1");
-    MainThreadProtocolPtr protocol = connectThrough(relays);
+    // Taken before the session exists: the worker starts its silence at
+    // some moment after this one, which a busy machine can put well before
+    // connectThrough returns.
     const auto start = std::chrono::steady_clock::now();
+    MainThreadProtocolPtr protocol = connectThrough(relays);
     ASSERT_TRUE(pollUntil([&] { return !protocol->errors.empty(); }));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, timings.sessionTimeout);
     EXPECT_EQ(protocol->errors.front(), boost::system::error_code(10060, boost::system::system_category()));
 }
 
