@@ -817,6 +817,11 @@ bool X11Window::readWindowState()
 
 void X11Window::handleWindowState()
 {
+    // A window manager letting go of a hidden window clears its states, and
+    // the change may be looked at before the unmap is: that is no restore by
+    // the user, and the states are to come back when it is shown again.
+    if (m_hidden)
+        return;
     const bool maximized = readWindowState();
     if (!m_mapped || maximized == m_maximized)
         return;

@@ -8,7 +8,9 @@
 #include <support/capture.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <X11/Xatom.h>
@@ -135,6 +137,19 @@ protected:
                window.getPosition() == expected.pos;
     }
     bool settle(const std::function<bool()>& condition) { return pollWindowUntil(window, condition, SettleTimeoutMs); }
+    // Waits on the server alone, leaving the window's events unread.
+    bool settleUnseen(const std::function<bool()>& condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SettleTimeoutMs);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+    // The window manager still holds the window (ICCCM WM_STATE).
+    bool managed() { return !cardinals(id, "WM_STATE", atom("WM_STATE")).empty(); }
     std::string describe()
     {
         std::string text = "server: " + testing::PrintToString(placement()) + " states:";
@@ -192,7 +207,7 @@ protected:
 };
 
 enum class State { Maximised, Fullscreen };
-enum class When { BeforeShow, RightAfterShow, WhenShown, ThenHiddenAndShownAgain };
+enum class When { BeforeShow, RightAfterShow, WhenShown, ThenHiddenAndShownAgain, ThenHiddenUnseenAndShownAgain };
 
 struct StateCase
 {
@@ -236,6 +251,7 @@ TEST_P(StateRequest, TakesEffectWheneverItIsAsked)
         break;
     case When::WhenShown:
     case When::ThenHiddenAndShownAgain:
+    case When::ThenHiddenUnseenAndShownAgain:
         showAndWait();
         request();
         break;
@@ -245,6 +261,19 @@ TEST_P(StateRequest, TakesEffectWheneverItIsAsked)
     if (GetParam().when == When::ThenHiddenAndShownAgain) {
         window.hide();
         ASSERT_TRUE(settle([this] { return !window.isVisible() && !viewable(); })) << describe();
+        window.show();
+        ASSERT_TRUE(settle([this] { return inState(); })) << describe();
+    } else if (GetParam().when == When::ThenHiddenUnseenAndShownAgain) {
+        // The window manager lets go of the window before the window looks at
+        // any of it, as a busy program would: all of its clearing at once,
+        // after a last word on the states that is still unread.
+        const std::vector<long> held = cardinals(id, "_NET_WM_STATE", XA_ATOM);
+        XChangeProperty(x, id, atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(held.data()), static_cast<int>(held.size()));
+        XSync(x, False);
+        window.hide();
+        ASSERT_TRUE(settleUnseen([this] { return !viewable() && !managed(); })) << describe();
+        window.poll();
         window.show();
         ASSERT_TRUE(settle([this] { return inState(); })) << describe();
     }
@@ -257,10 +286,12 @@ const StateCase stateCases[] = {
     {"MaximiseRightAfterShow", State::Maximised, When::RightAfterShow},
     {"MaximiseWhenShown", State::Maximised, When::WhenShown},
     {"MaximiseThenHideAndShow", State::Maximised, When::ThenHiddenAndShownAgain},
+    {"MaximiseThenHideUnseenAndShow", State::Maximised, When::ThenHiddenUnseenAndShownAgain},
     {"FullscreenBeforeShow", State::Fullscreen, When::BeforeShow},
     {"FullscreenRightAfterShow", State::Fullscreen, When::RightAfterShow},
     {"FullscreenWhenShown", State::Fullscreen, When::WhenShown},
     {"FullscreenThenHideAndShow", State::Fullscreen, When::ThenHiddenAndShownAgain},
+    {"FullscreenThenHideUnseenAndShow", State::Fullscreen, When::ThenHiddenUnseenAndShownAgain},
 };
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, StateRequest, ::testing::ValuesIn(stateCases),
