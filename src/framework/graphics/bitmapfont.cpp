@@ -69,8 +69,13 @@ void BitmapFont::load(const QZMLNodePtr& fontNode)
     const int columns = textureSize.width() / glyphSize.width();
     if (columns < 1)
         stdext::throw_exception(stdext::format("font '%s' texture holds no glyph column", m_name));
+    // A cell taller than the picture holds no glyph, and the row arithmetic
+    // of the texture rectangles would overflow for absurd heights.
+    if (glyphSize.height() > textureSize.height())
+        stdext::throw_exception(stdext::format("font '%s' texture holds no glyph row", m_name));
 
-    if ((256 - m_firstGlyph) * glyphSize.width() * glyphSize.height() != textureSize.width() * textureSize.height())
+    if (int64(256 - m_firstGlyph) * glyphSize.width() * glyphSize.height() !=
+        int64(textureSize.width()) * textureSize.height())
         g_logger.warning(stdext::format("font '%s' have wrong size", m_name));
 
     if (const QZMLNodePtr fixed = fontNode->get("fixed-glyph-width")) {

@@ -20,15 +20,6 @@ namespace {
 
 // Where image files come from: the resource manager's files when it holds
 // the path, else the operating system's files as they are.
-std::string completeImagePath(const std::string& name)
-{
-    static const std::string extension = ".kfx";
-    if (name.size() >= extension.size() &&
-        name.compare(name.size() - extension.size(), extension.size(), extension) == 0)
-        return name;
-    return name + extension;
-}
-
 std::string readImageFile(const std::string& path)
 {
     // Data files (fonts, cursors, icons) live in the resource manager's
@@ -66,7 +57,7 @@ Image::Image(const Size& size, std::vector<uint8>&& rgba) : m_pixels(std::move(r
 
 ImagePtr Image::load(std::string file)
 {
-    file = completeImagePath(file);
+    file = g_resources.guessFilePath(file, "kfx");
     try {
         return loadPNG(file);
     } catch (const stdext::exception& e) {

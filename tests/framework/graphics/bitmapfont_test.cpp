@@ -112,6 +112,7 @@ TEST_F(BitmapFontTest, BadDescriptionValuesFailTheImport)
         {"  glyph-size: 16 16\n  height: 12\n  first-glyph: 256\n", "invalid first glyph 256"},
         {"  glyph-size: 16 16\n  height: 12\n  first-glyph: -1\n", "invalid first glyph -1"},
         {"  glyph-size: 300 16\n  height: 12\n", "holds no glyph column"},
+        {"  glyph-size: 16 2000000000\n  height: 12\n", "holds no glyph row"},
         {"  glyph-size: 16 16\n", "height"},
     };
     for (const auto& c : cases) {
