@@ -2,6 +2,8 @@
 #include "gamebindings.h"
 #include "shaderbindings.h"
 #include "shadermanager.h"
+#include "spritemanager.h"
+#include "thingtypemanager.h"
 
 // The game layers register themselves here as they land.
 void initClient()
@@ -9,9 +11,12 @@ void initClient()
     registerGameBindings();
     registerShaderBindings();
     g_shaders.init();
+    g_things.init();
 }
 
 void terminateClient()
 {
+    g_things.terminate();
+    g_sprites.unload();
     g_shaders.terminate();
 }

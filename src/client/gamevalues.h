@@ -1,0 +1,25 @@
+#pragma once
+
+#include <framework/stdext/types.h>
+
+#include <string>
+
+// Value records of the world model that scripts see as tables.
+
+struct Light
+{
+    uint8 intensity = 0;
+    // An 8-bit palette index; 215 is white.
+    uint8 color = 215;
+};
+
+// How the market lists an item type.
+struct MarketData
+{
+    std::string name;
+    int category = 0;
+    uint16 requiredLevel = 0;
+    uint16 restrictVocation = 0;
+    uint16 showAs = 0;
+    uint16 tradeAs = 0;
+};

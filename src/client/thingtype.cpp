@@ -1,0 +1,349 @@
+#include "thingtype.h"
+#include "animator.h"
+#include "game.h"
+
+#include <framework/core/filestream.h>
+#include <framework/qzml/qzml.h>
+#include <framework/stdext/exception.h>
+#include <framework/stdext/format.h>
+
+#include <algorithm>
+
+DatFormat DatFormat::current()
+{
+    DatFormat format;
+    format.clientVersion = g_game.getClientVersion();
+    format.spriteIdsU32 = g_game.getFeature(Dvk::GameSpritesU32);
+    format.animations = g_game.getFeature(Dvk::GameItemAnimations);
+    format.creatureGroups = g_game.getFeature(Dvk::GameCreatureFrameGroups);
+    return format;
+}
+
+uint8 translateThingAttr(uint8 code, int clientVersion)
+{
+    if (clientVersion >= 1000) {
+        if (code == 16)
+            return ThingAttrVersionFlag253;
+        return code > 16 ? code - 1 : code;
+    }
+    if (clientVersion >= 860)
+        return code;
+    if (clientVersion >= 780) {
+        if (code == 8)
+            return ThingAttrChargeable;
+        return code > 8 ? code - 1 : code;
+    }
+    if (clientVersion >= 755)
+        return code == 23 ? uint8(ThingAttrVersionFlag252) : code;
+    if (clientVersion >= 740) {
+        if (code == 5)
+            return ThingAttrMultiUse;
+        if (code == 6)
+            return ThingAttrForceUse;
+        if (code >= 1 && code <= 15)
+            return code + 1;
+        switch (code) {
+        case 16:
+            return ThingAttrLight;
+        case 17:
+            return ThingAttrVersionFlag252;
+        case 18:
+            return ThingAttrFullGround;
+        case 19:
+            return ThingAttrElevation;
+        case 20:
+            return ThingAttrDisplacement;
+        case 22:
+            return ThingAttrMinimapColor;
+        case 23:
+            return ThingAttrRotateable;
+        case 24:
+            return ThingAttrLyingCorpse;
+        case 25:
+            return ThingAttrHangable;
+        case 26:
+            return ThingAttrHookSouth;
+        case 27:
+            return ThingAttrHookEast;
+        case 28:
+            return ThingAttrAnimateAlways;
+        default:
+            return code;
+        }
+    }
+    return code;
+}
+
+// ---- FrameGroup ----------------------------------------------------------------
+
+void FrameGroup::unserialize(uint16 id, ThingCategory category, FileStream& fin, const DatFormat& format)
+{
+    const int width = fin.getU8();
+    const int height = fin.getU8();
+    m_size = Size(width, height);
+    if (width > 1 || height > 1) {
+        m_realSize = fin.getU8();
+        m_exactSize = std::min(m_realSize, std::max(width * 32, height * 32));
+    } else {
+        m_realSize = 0;
+        m_exactSize = 32;
+    }
+    m_layers = fin.getU8();
+    m_numPatternX = fin.getU8();
+    m_numPatternY = fin.getU8();
+    m_numPatternZ = format.clientVersion >= 755 ? fin.getU8() : 1;
+    m_animationPhases = fin.getU8();
+
+    // Drawing divides by every one of these and lays the cells out in an
+    // atlas of at most 32 cells a side.
+    if (width == 0 || height == 0 || width > MaxCellsPerSide || height > MaxCellsPerSide || m_layers == 0 ||
+        m_numPatternX == 0 || m_numPatternY == 0 || m_numPatternZ == 0 || m_animationPhases == 0)
+        throw stdext::exception(stdext::format(
+            "corrupt frame group (id: %d, category: %d, size: %dx%d, layers: %d, patterns: %dx%dx%d, phases: %d)", id,
+            category, width, height, m_layers, m_numPatternX, m_numPatternY, m_numPatternZ, m_animationPhases));
+
+    if (m_animationPhases > 1 && format.animations) {
+        m_animator = AnimatorPtr(new Animator);
+        m_animator->unserialize(m_animationPhases, fin);
+    }
+
+    // Seven bytes multiply past 32 bits.
+    const uint64 count =
+        uint64(width) * height * m_layers * m_numPatternX * m_numPatternY * m_numPatternZ * m_animationPhases;
+    if (count > MaxSprites)
+        throw stdext::exception("a thing type has more than 4096 sprites");
+    m_spritesIndex.resize(count);
+    for (uint64 i = 0; i < count; ++i)
+        m_spritesIndex[i] = format.spriteIdsU32 ? static_cast<int>(fin.getU32()) : fin.getU16();
+}
+
+int FrameGroup::getSpriteIndex(int w, int h, int layer, int xPattern, int yPattern, int zPattern, int phase) const
+{
+    return ((((((phase % m_animationPhases) * m_numPatternZ + zPattern) * m_numPatternY + yPattern) * m_numPatternX +
+              xPattern) *
+                 m_layers +
+             layer) *
+                m_size.height() +
+            h) *
+               m_size.width() +
+           w;
+}
+
+// ---- ThingType -----------------------------------------------------------------
+
+void ThingType::unserialize(uint16 id, ThingCategory category, FileStream& fin, const DatFormat& format)
+{
+    m_id = id;
+    m_category = category;
+    m_null = false;
+
+    int count = 0;
+    uint8 attr = 0;
+    for (uint8 fileCode = fin.getU8(); fileCode != ThingLastAttr; fileCode = fin.getU8()) {
+        attr = translateThingAttr(fileCode, format.clientVersion);
+        readAttribute(attr, fin, format);
+        if (++count == 255)
+            throw stdext::exception(stdext::format("corrupt data (id: %d, category: %d, count: %d, lastAttr: %d)", id,
+                                                   category, count, attr));
+    }
+
+    const bool hasGroups = category == ThingCategoryCreature && format.creatureGroups;
+    const int groupCount = hasGroups ? fin.getU8() : 1;
+    for (int i = 0; i < groupCount; ++i) {
+        const FrameGroupType type = hasGroups ? static_cast<FrameGroupType>(fin.getU8()) : FrameGroupIdle;
+        FrameGroupPtr group(new FrameGroup);
+        group->setType(type);
+        group->setThingType(this);
+        group->setImage(m_image);
+        group->unserialize(id, category, fin, format);
+        m_frameGroups[type] = group;
+    }
+}
+
+void ThingType::readAttribute(uint8 attr, FileStream& fin, const DatFormat& format)
+{
+    switch (attr) {
+    case ThingAttrGround:
+    case ThingAttrWritable:
+    case ThingAttrWritableOnce:
+    case ThingAttrMinimapColor:
+    case ThingAttrLensHelp:
+    case ThingAttrCloth:
+    case ThingAttrValue:
+        m_attribs.set(attr, fin.getU16());
+        break;
+    case ThingAttrLight: {
+        Light light;
+        light.intensity = static_cast<uint8>(fin.getU16());
+        light.color = static_cast<uint8>(fin.getU16());
+        m_attribs.set(attr, light);
+        break;
+    }
+    case ThingAttrDisplacement:
+        if (format.clientVersion >= 755) {
+            m_displacement.x = fin.getU16();
+            m_displacement.y = fin.getU16();
+        } else {
+            m_displacement = Point(8, 8);
+        }
+        m_attribs.set(attr, true);
+        break;
+    case ThingAttrElevation:
+        m_elevation = fin.getU16();
+        m_attribs.set(attr, m_elevation);
+        break;
+    case ThingAttrMarket: {
+        MarketData market;
+        market.category = fin.getU16();
+        market.tradeAs = fin.getU16();
+        market.showAs = fin.getU16();
+        market.name = fin.getString();
+        market.restrictVocation = fin.getU16();
+        market.requiredLevel = fin.getU16();
+        m_attribs.set(attr, std::move(market));
+        break;
+    }
+    default:
+        m_attribs.set(attr, true);
+        break;
+    }
+}
+
+void ThingType::unserializeQzml(const QZMLNodePtr& node)
+{
+    for (const QZMLNodePtr& child : node->children()) {
+        const std::string& tag = child->tag();
+        if (tag == "opacity")
+            m_opacity = child->value<float>();
+        else if (tag == "notprewalkable")
+            m_attribs.set(ThingAttrNotPreWalkable, child->value<bool>());
+        else if (tag == "image")
+            m_image = child->value();
+        else if (tag == "hpbar-offset" || tag == "healthbar-offset")
+            m_healthBarOffset = child->value<Point>();
+        else if (tag == "name-offset" || tag == "nick-offset")
+            m_nameOffset = child->value<Point>();
+        else if (tag == "badge-hpbar-offset" || tag == "badge-healthbar-offset")
+            m_badgeHealthBarOffset = child->value<Point>();
+        else if (tag == "badge-name-offset")
+            m_badgeNameOffset = child->value<Point>();
+        else if (tag == "full-ground") {
+            if (child->value<bool>())
+                m_attribs.set(ThingAttrFullGround, true);
+            else
+                m_attribs.remove(ThingAttrFullGround);
+        } else if (tag == "clipped-effect") {
+            static const char* const directions[] = {"North", "East", "South", "West"};
+            for (const QZMLNodePtr& entry : child->children()) {
+                if (entry->tag() == "offset") {
+                    m_clippedEffectOffset = entry->value<Point>();
+                    continue;
+                }
+                for (uint8 direction = 0; direction < 4; ++direction)
+                    if (entry->tag() == directions[direction])
+                        m_clippedEffects[direction] = entry->value<uint16>();
+            }
+        }
+    }
+}
+
+uint16 ThingType::getMaxTextLength() const
+{
+    return hasAttribute(ThingAttrWritableOnce) ? m_attribs.get<uint16>(ThingAttrWritableOnce)
+                                               : m_attribs.get<uint16>(ThingAttrWritable);
+}
+
+Light ThingType::getLight() const
+{
+    return hasLight() ? m_attribs.get<Light>(ThingAttrLight) : Light();
+}
+
+MarketData ThingType::getMarketData() const
+{
+    return isMarketable() ? m_attribs.get<MarketData>(ThingAttrMarket) : MarketData();
+}
+
+FrameGroupPtr ThingType::getFrameGroup(FrameGroupType type) const
+{
+    const auto it = m_frameGroups.find(type);
+    return it == m_frameGroups.end() ? nullptr : it->second;
+}
+
+namespace {
+
+// One frame group's value, or the empty value when the type lacks the group.
+template<typename R, typename F> R ofGroup(const ThingType& type, FrameGroupType group, F field)
+{
+    const auto& groups = type.getFrameGroups();
+    const auto it = groups.find(group);
+    return it == groups.end() ? R() : R(field(*it->second));
+}
+
+} // namespace
+
+Size ThingType::getSize(FrameGroupType type) const
+{
+    const FrameGroupPtr group = getFrameGroup(type);
+    return group ? group->getSize() : Size(0, 0);
+}
+
+int ThingType::getWidth(FrameGroupType type) const
+{
+    return ofGroup<int>(*this, type, [](const FrameGroup& g) { return g.getWidth(); });
+}
+int ThingType::getHeight(FrameGroupType type) const
+{
+    return ofGroup<int>(*this, type, [](const FrameGroup& g) { return g.getHeight(); });
+}
+int ThingType::getRealSize(FrameGroupType type) const
+{
+    return ofGroup<int>(*this, type, [](const FrameGroup& g) { return g.getRealSize(); });
+}
+int ThingType::getLayers(FrameGroupType type) const
+{
+    return ofGroup<int>(*this, type, [](const FrameGroup& g) { return g.getLayers(); });
+}
+int ThingType::getNumPatternX(FrameGroupType type) const
+{
+    return ofGroup<int>(*this, type, [](const FrameGroup& g) { return g.getNumPatternX(); });
+}
+int ThingType::getNumPatternY(FrameGroupType type) const
+{
+    return ofGroup<int>(*this, type, [](const FrameGroup& g) { return g.getNumPatternY(); });
+}
+int ThingType::getNumPatternZ(FrameGroupType type) const
+{
+    return ofGroup<int>(*this, type, [](const FrameGroup& g) { return g.getNumPatternZ(); });
+}
+int ThingType::getAnimationPhases(FrameGroupType type) const
+{
+    return ofGroup<int>(*this, type, [](const FrameGroup& g) { return g.getAnimationPhases(); });
+}
+std::vector<int> ThingType::getSprites(FrameGroupType type) const
+{
+    return ofGroup<std::vector<int>>(*this, type, [](const FrameGroup& g) { return g.getSprites(); });
+}
+
+AnimatorPtr ThingType::getIdleAnimator() const
+{
+    const FrameGroupPtr group = getFrameGroup(FrameGroupIdle);
+    return group ? group->getAnimator() : nullptr;
+}
+
+int ThingType::getCurrentPhaseDuration() const
+{
+    const AnimatorPtr animator = getIdleAnimator();
+    if (!animator)
+        return 500;
+    return animator->getPhaseDuration(animator->getPhase());
+}
+
+uint16 ThingType::getClippedEffect(int direction) const
+{
+    if (direction < 0 || direction > 7)
+        return 0;
+    // The diagonals show the west effect.
+    const uint8 key = static_cast<uint8>(std::min(direction, 3));
+    const auto it = m_clippedEffects.find(key);
+    return it == m_clippedEffects.end() ? 0 : it->second;
+}

@@ -1,0 +1,215 @@
+#pragma once
+
+#include "const.h"
+#include "declarations.h"
+#include "gamevalues.h"
+
+#include <framework/luaengine/luaobject.h>
+#include <framework/qzml/declarations.h>
+#include <framework/stdext/dynamic_storage.h>
+#include <framework/util/point.h>
+#include <framework/util/size.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+class FileStream;
+
+// What the item-type data file's layout depends on. Taken from g_game by
+// current(); the readers take it as an argument, so they depend on nothing
+// but their bytes.
+struct DatFormat
+{
+    int clientVersion = 0;
+    bool spriteIdsU32 = false;   // feature 18
+    bool animations = false;     // feature 59
+    bool creatureGroups = false; // feature 71
+
+    static DatFormat current();
+};
+
+// The stored attribute code of a code read from the file at a client version.
+uint8 translateThingAttr(uint8 fileCode, int clientVersion);
+
+// One picture grid of a thing type: cells of 32 x 32 pixels, layers, x, y and
+// z patterns and animation phases, with the sprite id of every cell. The
+// atlases drawing builds from it, one per phase, belong here too once the
+// type draws itself.
+class FrameGroup : public LuaObject
+{
+public:
+    enum { MaxSprites = 4096, MaxCellsPerSide = 32 };
+
+    // Reads the group's grid after its type byte. Zero or oversized
+    // dimensions and more than 4096 sprites are refused with stdext::exception.
+    void unserialize(uint16 id, ThingCategory category, FileStream& fin, const DatFormat& format);
+
+    FrameGroupType getType() const { return m_type; }
+    void setType(FrameGroupType type) { m_type = type; }
+    const Size& getSize() const { return m_size; }
+    int getWidth() const { return m_size.width(); }
+    int getHeight() const { return m_size.height(); }
+    int getRealSize() const { return m_realSize; }
+    int getExactSize() const { return m_exactSize; }
+    int getLayers() const { return m_layers; }
+    int getNumPatternX() const { return m_numPatternX; }
+    int getNumPatternY() const { return m_numPatternY; }
+    int getNumPatternZ() const { return m_numPatternZ; }
+    int getAnimationPhases() const { return m_animationPhases; }
+    const AnimatorPtr& getAnimator() const { return m_animator; }
+    const std::vector<int>& getSprites() const { return m_spritesIndex; }
+    // The sprite list's index of a cell; (w, h) count from the bottom-right.
+    int getSpriteIndex(int w, int h, int layer, int xPattern, int yPattern, int zPattern, int phase) const;
+
+    ThingType* getThingType() const { return m_thingType; }
+    void setThingType(ThingType* owner) { m_thingType = owner; }
+    const std::string& getImage() const { return m_image; }
+    void setImage(const std::string& image) { m_image = image; }
+
+private:
+    FrameGroupType m_type = FrameGroupIdle;
+    Size m_size{0, 0};
+    int m_realSize = 0;
+    int m_exactSize = 0;
+    int m_layers = 0;
+    int m_numPatternX = 0;
+    int m_numPatternY = 0;
+    int m_numPatternZ = 0;
+    int m_animationPhases = 0;
+    AnimatorPtr m_animator;
+    std::vector<int> m_spritesIndex;
+    std::string m_image;
+    // The owner holds the group, so the group only points back.
+    ThingType* m_thingType = nullptr;
+};
+
+// The appearance of one item, creature outfit, effect or missile: its
+// attributes and its frame groups. A new type is null (never read) until the
+// data file fills it.
+class ThingType : public LuaObject
+{
+public:
+    // Reads one record of the data file: its attributes up to 255, then its
+    // frame groups. Throws stdext::exception on data it cannot read.
+    void unserialize(uint16 id, ThingCategory category, FileStream& fin, const DatFormat& format);
+    // Applies the overrides of one type's node of the overrides file.
+    void unserializeQzml(const QZMLNodePtr& node);
+
+    uint16 getId() const { return m_id; }
+    ThingCategory getCategory() const { return m_category; }
+    bool isNull() const { return m_null; }
+    bool hasAttribute(uint8 attr) const { return m_attribs.has(attr); }
+
+    uint16 getGroundSpeed() const { return m_attribs.get<uint16>(ThingAttrGround); }
+    uint16 getMaxTextLength() const;
+    uint16 getMinimapColor() const { return m_attribs.get<uint16>(ThingAttrMinimapColor); }
+    uint16 getLensHelp() const { return m_attribs.get<uint16>(ThingAttrLensHelp); }
+    uint16 getClothSlot() const { return m_attribs.get<uint16>(ThingAttrCloth); }
+    int getElevation() const { return m_elevation; }
+    const Point& getDisplacement() const { return m_displacement; }
+    int getDisplacementX() const { return m_displacement.x; }
+    int getDisplacementY() const { return m_displacement.y; }
+    Light getLight() const;
+    MarketData getMarketData() const;
+
+    bool isGround() const { return hasAttribute(ThingAttrGround); }
+    bool isGroundBorder() const { return hasAttribute(ThingAttrGroundBorder); }
+    bool isOnBottom() const { return hasAttribute(ThingAttrOnBottom); }
+    bool isOnTop() const { return hasAttribute(ThingAttrOnTop); }
+    bool isContainer() const { return hasAttribute(ThingAttrContainer); }
+    bool isStackable() const { return hasAttribute(ThingAttrStackable); }
+    bool isForceUse() const { return hasAttribute(ThingAttrForceUse); }
+    bool isMultiUse() const { return hasAttribute(ThingAttrMultiUse); }
+    bool isWritable() const { return hasAttribute(ThingAttrWritable); }
+    bool isChargeable() const { return hasAttribute(ThingAttrChargeable); }
+    bool isWritableOnce() const { return hasAttribute(ThingAttrWritableOnce); }
+    bool isFluidContainer() const { return hasAttribute(ThingAttrFluidContainer); }
+    bool isSplash() const { return hasAttribute(ThingAttrSplash); }
+    bool isNotWalkable() const { return hasAttribute(ThingAttrNotWalkable); }
+    bool isNotMoveable() const { return hasAttribute(ThingAttrNotMoveable); }
+    bool blockProjectile() const { return hasAttribute(ThingAttrBlockProjectile); }
+    bool isNotPathable() const { return hasAttribute(ThingAttrNotPathable); }
+    bool isPickupable() const { return hasAttribute(ThingAttrPickupable); }
+    bool isHangable() const { return hasAttribute(ThingAttrHangable); }
+    bool isHookSouth() const { return hasAttribute(ThingAttrHookSouth); }
+    bool isHookEast() const { return hasAttribute(ThingAttrHookEast); }
+    bool isRotateable() const { return hasAttribute(ThingAttrRotateable); }
+    bool hasLight() const { return hasAttribute(ThingAttrLight); }
+    bool isDontHide() const { return hasAttribute(ThingAttrDontHide); }
+    bool isTranslucent() const { return hasAttribute(ThingAttrTranslucent); }
+    bool hasDisplacement() const { return hasAttribute(ThingAttrDisplacement); }
+    bool hasElevation() const { return hasAttribute(ThingAttrElevation); }
+    bool isLyingCorpse() const { return hasAttribute(ThingAttrLyingCorpse); }
+    bool isAnimateAlways() const { return hasAttribute(ThingAttrAnimateAlways); }
+    bool hasMiniMapColor() const { return hasAttribute(ThingAttrMinimapColor); }
+    bool hasLensHelp() const { return hasAttribute(ThingAttrLensHelp); }
+    bool isFullGround() const { return hasAttribute(ThingAttrFullGround); }
+    bool isIgnoreLook() const { return hasAttribute(ThingAttrIgnoreLook); }
+    bool isCloth() const { return hasAttribute(ThingAttrCloth); }
+    bool isMarketable() const { return hasAttribute(ThingAttrMarket); }
+
+    // Per frame group; a type without the group gives zeros or nothing.
+    FrameGroupPtr getFrameGroup(FrameGroupType type) const;
+    const std::map<FrameGroupType, FrameGroupPtr>& getFrameGroups() const { return m_frameGroups; }
+    Size getSize(FrameGroupType type) const;
+    int getWidth(FrameGroupType type) const;
+    int getHeight(FrameGroupType type) const;
+    int getRealSize(FrameGroupType type) const;
+    int getLayers(FrameGroupType type) const;
+    int getNumPatternX(FrameGroupType type) const;
+    int getNumPatternY(FrameGroupType type) const;
+    int getNumPatternZ(FrameGroupType type) const;
+    int getAnimationPhases(FrameGroupType type) const;
+    std::vector<int> getSprites(FrameGroupType type) const;
+
+    AnimatorPtr getIdleAnimator() const;
+    // The current phase's length in ms; 500 without an idle animator.
+    int getCurrentPhaseDuration() const;
+
+    float getOpacity() const { return m_opacity; }
+    const std::string& getImage() const { return m_image; }
+    // The effect drawn over a creature facing that way; diagonals count as west.
+    uint16 getClippedEffect(int direction) const;
+    const Point& getClippedEffectOffset() const { return m_clippedEffectOffset; }
+    const Point& getHealthBarOffset() const { return m_healthBarOffset; }
+    const Point& getNameOffset() const { return m_nameOffset; }
+    const Point& getBadgeHealthBarOffset() const { return m_badgeHealthBarOffset; }
+    const Point& getBadgeNameOffset() const { return m_badgeNameOffset; }
+
+    int getCooldownDuration() const { return m_cooldownDuration; }
+    void setCooldownDuration(int ms) { m_cooldownDuration = ms; }
+    int64 getCooldownEnd() const { return m_cooldownEnd; }
+    void setCooldownEnd(int64 msSinceEpoch) { m_cooldownEnd = msSinceEpoch; }
+    bool getDrawCooldownBg() const { return m_drawCooldownBg; }
+    void setDrawCooldownBg(bool draw) { m_drawCooldownBg = draw; }
+    const std::string& getCooldownGroup() const { return m_cooldownGroup; }
+    void setCooldownGroup(const std::string& group) { m_cooldownGroup = group; }
+
+private:
+    // Reads the payload of one stored attribute code and keeps its value.
+    void readAttribute(uint8 attr, FileStream& fin, const DatFormat& format);
+
+    ThingCategory m_category = ThingInvalidCategory;
+    uint16 m_id = 0;
+    bool m_null = true;
+    stdext::dynamic_storage<uint8> m_attribs;
+    std::map<FrameGroupType, FrameGroupPtr> m_frameGroups;
+
+    Point m_displacement;
+    int m_elevation = 0;
+    float m_opacity = 1.0f;
+    std::string m_image;
+
+    int m_cooldownDuration = 0;
+    int64 m_cooldownEnd = 0;
+    bool m_drawCooldownBg = false;
+    std::string m_cooldownGroup;
+
+    std::map<uint8, uint16> m_clippedEffects;
+    Point m_clippedEffectOffset;
+    Point m_healthBarOffset;
+    Point m_nameOffset;
+    Point m_badgeHealthBarOffset;
+    Point m_badgeNameOffset;
+};

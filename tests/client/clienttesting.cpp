@@ -1,0 +1,90 @@
+#include "clienttesting.h"
+
+#include <client/game.h>
+#include <client/gamebindings.h>
+#include <client/spritemanager.h>
+#include <client/thingtypemanager.h>
+#include <framework/core/clock.h>
+#include <framework/core/eventdispatcher.h>
+#include <framework/core/logger.h>
+#include <framework/luaengine/luainterface.h>
+
+void ClientTest::SetUp()
+{
+    g_lua.init();
+    registerGameBindings();
+    g_things.init();
+    g_logger.setOnLog([this](Fw::LogLevel, const std::string& message, int64) { m_logs.push_back(message); });
+}
+
+void ClientTest::TearDown()
+{
+    g_dispatcher.poll();
+    g_logger.setOnLog(nullptr);
+    g_sprites.unload();
+    g_things.terminate();
+    g_game.setProtocolVersion(0);
+    g_game.setClientVersion(0);
+    g_lua.collectGarbage();
+    g_lua.terminate();
+}
+
+const std::vector<std::string>& ClientTest::logLines()
+{
+    g_dispatcher.poll();
+    return m_logs;
+}
+
+void ClientTest::useLayout(const appearance::Layout& layout)
+{
+    g_game.setClientVersion(layout.version);
+    g_game.setFeature(Dvk::GameSpritesU32, layout.u32Sprites);
+    g_game.setFeature(Dvk::GameSpritesAlphaChannel, layout.alpha);
+    g_game.setFeature(Dvk::GameItemAnimations, layout.animations);
+    g_game.setFeature(Dvk::GameCreatureFrameGroups, layout.groups);
+}
+
+void ClientTest::stepClockTo(ticks_t millis)
+{
+    g_clock.update(millis * 1000);
+    g_dispatcher.poll();
+}
+
+void ClientTest::runLua(const std::string& code)
+{
+    g_lua.loadBuffer(code, "=test");
+    g_lua.safeCall(0, 0);
+}
+
+std::string ClientTest::evalLua(const std::string& expression)
+{
+    g_lua.evaluateExpression(expression);
+    return g_lua.polymorphicPop<std::string>();
+}
+
+void ClientFilesTest::SetUp()
+{
+    ClientTest::SetUp();
+    startResources(tmp);
+    m_root = tmp.file("data");
+    std::filesystem::create_directories(m_root);
+    ASSERT_TRUE(g_resources.addSearchPath(m_root));
+}
+
+void ClientFilesTest::TearDown()
+{
+    ClientTest::TearDown();
+    stopResources();
+}
+
+void ClientFilesTest::writeEnciphered(const std::string& path, const std::string& plain)
+{
+    const BuildKeys& keys = buildKeys();
+    writeBytes(tmp.file("plain"), plain);
+    opensslEncipher(keys.key1, keys.iv1, tmp.file("plain"), m_root + path);
+}
+
+void ClientFilesTest::writePlain(const std::string& path, const std::string& bytes)
+{
+    writeBytes(m_root + path, bytes);
+}

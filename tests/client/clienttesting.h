@@ -1,0 +1,49 @@
+#pragma once
+
+#include "appearancefiles.h"
+#include "framework/core/resourcetesting.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// The client's test fixture: a fresh Lua state with the game's script
+// interface, g_things initialised, the log recorded, and g_game, g_things and
+// g_sprites back to their start afterwards.
+class ClientTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The lines logged so far (the logger hands them over at a dispatcher poll).
+    const std::vector<std::string>& logLines();
+    // The client version and features 18, 56, 59 and 71 as the layout says.
+    static void useLayout(const appearance::Layout& layout);
+    // Steps the loop's clock to the millisecond and runs what became due.
+    static void stepClockTo(ticks_t millis);
+
+    void runLua(const std::string& code);
+    std::string evalLua(const std::string& expression);
+
+private:
+    std::vector<std::string> m_logs;
+};
+
+// The same with the resource manager started over a temporary directory
+// mounted as the data root, for files read through it.
+class ClientFilesTest : public ClientTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes the bytes at the virtual path, enciphered with the build's key
+    // of the thing files, as the release tools do.
+    void writeEnciphered(const std::string& path, const std::string& plain);
+    void writePlain(const std::string& path, const std::string& bytes);
+
+    TempDir tmp;
+    std::string m_root;
+};
