@@ -69,6 +69,9 @@ void ClientFilesTest::SetUp()
     m_root = tmp.file("data");
     std::filesystem::create_directories(m_root);
     ASSERT_TRUE(g_resources.addSearchPath(m_root));
+    // What starting the resources logged is not the test's.
+    logLines();
+    m_logs.clear();
 }
 
 void ClientFilesTest::TearDown()
@@ -80,11 +83,8 @@ void ClientFilesTest::TearDown()
 void ClientFilesTest::writeEnciphered(const std::string& path, const std::string& plain)
 {
     const BuildKeys& keys = buildKeys();
+    const bool thingFile = path.ends_with(".kdpx") || path.ends_with(".kspx");
     writeBytes(tmp.file("plain"), plain);
-    opensslEncipher(keys.key1, keys.iv1, tmp.file("plain"), m_root + path);
-}
-
-void ClientFilesTest::writePlain(const std::string& path, const std::string& bytes)
-{
-    writeBytes(m_root + path, bytes);
+    opensslEncipher(thingFile ? keys.key1 : keys.key0, thingFile ? keys.iv1 : keys.iv0, tmp.file("plain"),
+                    m_root + path);
 }

@@ -27,7 +27,6 @@ protected:
     void runLua(const std::string& code);
     std::string evalLua(const std::string& expression);
 
-private:
     std::vector<std::string> m_logs;
 };
 
@@ -39,10 +38,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Writes the bytes at the virtual path, enciphered with the build's key
-    // of the thing files, as the release tools do.
+    // Writes the bytes at the virtual path, enciphered as the release tools
+    // do: data and sprite files with the build's thing key, others with the
+    // general one.
     void writeEnciphered(const std::string& path, const std::string& plain);
-    void writePlain(const std::string& path, const std::string& bytes);
 
     TempDir tmp;
     std::string m_root;
