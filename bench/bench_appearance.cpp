@@ -22,7 +22,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 
 using namespace appearance;
 
@@ -120,8 +119,10 @@ std::string encipher(const std::string& plain)
 // The peer: the file's bytes read and deciphered, nothing more.
 std::size_t readAndDecipher(const std::string& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    const std::string cipher((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    std::string cipher(static_cast<std::size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(cipher.data(), std::streamsize(cipher.size()));
     std::string plain(cipher.size() + 16, '\0');
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     int n = 0, tail = 0;

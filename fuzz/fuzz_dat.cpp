@@ -55,10 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             check(type != nullptr, "no null entries");
             if (type->isNull())
                 continue;
-            for (const auto& [kind, group] : type->getFrameGroups())
-                checkGroup(*group);
+            for (const FrameGroupPtr& group : type->getFrameGroups())
+                if (group)
+                    checkGroup(*group);
         }
     }
-    check(nullType->isNull() && nullType->getFrameGroups().empty(), "the null type stays null");
+    check(nullType->isNull() && nullType->getFrameGroupCount() == 0, "the null type stays null");
     return 0;
 }

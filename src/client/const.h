@@ -16,7 +16,7 @@ enum ThingCategory : uint8 {
     ThingLastCategory = ThingInvalidCategory
 };
 
-enum FrameGroupType : uint8 { FrameGroupIdle = 0, FrameGroupMoving };
+enum FrameGroupType : uint8 { FrameGroupIdle = 0, FrameGroupMoving, FrameGroupTypeCount };
 
 // Attribute codes of a thing type as stored, after the per-version mapping of
 // the codes read from the data file. Codes 35 to 251 are flags without a name.

@@ -156,7 +156,9 @@ void ThingType::unserialize(uint16 id, ThingCategory category, FileStream& fin, 
         group->setThingType(this);
         group->setImage(m_image);
         group->unserialize(id, category, fin, format);
-        m_frameGroups[type] = group;
+        // No thing asks for a group of another type, so none is kept.
+        if (type < FrameGroupTypeCount)
+            m_frameGroups[type] = std::move(group);
     }
 }
 
@@ -170,15 +172,13 @@ void ThingType::readAttribute(uint8 attr, FileStream& fin, const DatFormat& form
     case ThingAttrLensHelp:
     case ThingAttrCloth:
     case ThingAttrValue:
-        m_attribs.set(attr, fin.getU16());
+        setValue(attr, fin.getU16());
         break;
-    case ThingAttrLight: {
-        Light light;
-        light.intensity = static_cast<uint8>(fin.getU16());
-        light.color = static_cast<uint8>(fin.getU16());
-        m_attribs.set(attr, light);
+    case ThingAttrLight:
+        m_light.intensity = static_cast<uint8>(fin.getU16());
+        m_light.color = static_cast<uint8>(fin.getU16());
+        m_attrs.set(attr);
         break;
-    }
     case ThingAttrDisplacement:
         if (format.clientVersion >= 755) {
             m_displacement.x = fin.getU16();
@@ -186,27 +186,67 @@ void ThingType::readAttribute(uint8 attr, FileStream& fin, const DatFormat& form
         } else {
             m_displacement = Point(8, 8);
         }
-        m_attribs.set(attr, true);
+        m_attrs.set(attr);
         break;
     case ThingAttrElevation:
         m_elevation = fin.getU16();
-        m_attribs.set(attr, m_elevation);
+        m_attrs.set(attr);
         break;
     case ThingAttrMarket: {
-        MarketData market;
-        market.category = fin.getU16();
-        market.tradeAs = fin.getU16();
-        market.showAs = fin.getU16();
-        market.name = fin.getString();
-        market.restrictVocation = fin.getU16();
-        market.requiredLevel = fin.getU16();
-        m_attribs.set(attr, std::move(market));
+        auto market = std::make_unique<MarketData>();
+        market->category = fin.getU16();
+        market->tradeAs = fin.getU16();
+        market->showAs = fin.getU16();
+        market->name = fin.getString();
+        market->restrictVocation = fin.getU16();
+        market->requiredLevel = fin.getU16();
+        m_market = std::move(market);
+        m_attrs.set(attr);
         break;
     }
     default:
-        m_attribs.set(attr, true);
+        m_attrs.set(attr);
         break;
     }
+}
+
+namespace {
+
+// Where the value of a code with a uint16 payload is kept; -1 for the others.
+constexpr int valueSlot(uint8 attr)
+{
+    switch (attr) {
+    case ThingAttrGround:
+        return 0;
+    case ThingAttrWritable:
+        return 1;
+    case ThingAttrWritableOnce:
+        return 2;
+    case ThingAttrMinimapColor:
+        return 3;
+    case ThingAttrLensHelp:
+        return 4;
+    case ThingAttrCloth:
+        return 5;
+    case ThingAttrValue:
+        return 6;
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+void ThingType::setValue(uint8 attr, uint16 value)
+{
+    m_values[valueSlot(attr)] = value;
+    m_attrs.set(attr);
+}
+
+uint16 ThingType::getValue(uint8 attr) const
+{
+    const int slot = valueSlot(attr);
+    return slot >= 0 && hasAttribute(attr) ? m_values[slot] : 0;
 }
 
 void ThingType::unserializeQzml(const QZMLNodePtr& node)
@@ -215,9 +255,10 @@ void ThingType::unserializeQzml(const QZMLNodePtr& node)
         const std::string& tag = child->tag();
         if (tag == "opacity")
             m_opacity = child->value<float>();
-        else if (tag == "notprewalkable")
-            m_attribs.set(ThingAttrNotPreWalkable, child->value<bool>());
-        else if (tag == "image")
+        else if (tag == "notprewalkable") {
+            m_notPreWalkable = child->value<bool>();
+            m_attrs.set(ThingAttrNotPreWalkable);
+        } else if (tag == "image")
             m_image = child->value();
         else if (tag == "hpbar-offset" || tag == "healthbar-offset")
             m_healthBarOffset = child->value<Point>();
@@ -228,10 +269,7 @@ void ThingType::unserializeQzml(const QZMLNodePtr& node)
         else if (tag == "badge-name-offset")
             m_badgeNameOffset = child->value<Point>();
         else if (tag == "full-ground") {
-            if (child->value<bool>())
-                m_attribs.set(ThingAttrFullGround, true);
-            else
-                m_attribs.remove(ThingAttrFullGround);
+            m_attrs.set(ThingAttrFullGround, child->value<bool>());
         } else if (tag == "clipped-effect") {
             static const char* const directions[] = {"North", "East", "South", "West"};
             for (const QZMLNodePtr& entry : child->children()) {
@@ -249,24 +287,28 @@ void ThingType::unserializeQzml(const QZMLNodePtr& node)
 
 uint16 ThingType::getMaxTextLength() const
 {
-    return hasAttribute(ThingAttrWritableOnce) ? m_attribs.get<uint16>(ThingAttrWritableOnce)
-                                               : m_attribs.get<uint16>(ThingAttrWritable);
+    return hasAttribute(ThingAttrWritableOnce) ? getValue(ThingAttrWritableOnce) : getValue(ThingAttrWritable);
 }
 
 Light ThingType::getLight() const
 {
-    return hasLight() ? m_attribs.get<Light>(ThingAttrLight) : Light();
+    return hasLight() ? m_light : Light();
 }
 
 MarketData ThingType::getMarketData() const
 {
-    return isMarketable() ? m_attribs.get<MarketData>(ThingAttrMarket) : MarketData();
+    return isMarketable() && m_market ? *m_market : MarketData();
 }
 
 FrameGroupPtr ThingType::getFrameGroup(FrameGroupType type) const
 {
-    const auto it = m_frameGroups.find(type);
-    return it == m_frameGroups.end() ? nullptr : it->second;
+    return type < FrameGroupTypeCount ? m_frameGroups[type] : nullptr;
+}
+
+int ThingType::getFrameGroupCount() const
+{
+    return static_cast<int>(std::count_if(m_frameGroups.begin(), m_frameGroups.end(),
+                                          [](const FrameGroupPtr& group) { return group != nullptr; }));
 }
 
 namespace {
@@ -274,9 +316,8 @@ namespace {
 // One frame group's value, or the empty value when the type lacks the group.
 template<typename R, typename F> R ofGroup(const ThingType& type, FrameGroupType group, F field)
 {
-    const auto& groups = type.getFrameGroups();
-    const auto it = groups.find(group);
-    return it == groups.end() ? R() : R(field(*it->second));
+    const FrameGroupPtr frameGroup = type.getFrameGroup(group);
+    return frameGroup ? R(field(*frameGroup)) : R();
 }
 
 } // namespace

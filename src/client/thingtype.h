@@ -6,11 +6,13 @@
 
 #include <framework/luaengine/luaobject.h>
 #include <framework/qzml/declarations.h>
-#include <framework/stdext/dynamic_storage.h>
 #include <framework/util/point.h>
 #include <framework/util/size.h>
 
+#include <array>
+#include <bitset>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,13 +101,16 @@ public:
     uint16 getId() const { return m_id; }
     ThingCategory getCategory() const { return m_category; }
     bool isNull() const { return m_null; }
-    bool hasAttribute(uint8 attr) const { return m_attribs.has(attr); }
+    bool hasAttribute(uint8 attr) const { return m_attrs.test(attr); }
+    // The stored value of a code with a uint16 payload (0, 8, 9, 28, 29, 32,
+    // 34); 0 when absent.
+    uint16 getValue(uint8 attr) const;
 
-    uint16 getGroundSpeed() const { return m_attribs.get<uint16>(ThingAttrGround); }
+    uint16 getGroundSpeed() const { return getValue(ThingAttrGround); }
     uint16 getMaxTextLength() const;
-    uint16 getMinimapColor() const { return m_attribs.get<uint16>(ThingAttrMinimapColor); }
-    uint16 getLensHelp() const { return m_attribs.get<uint16>(ThingAttrLensHelp); }
-    uint16 getClothSlot() const { return m_attribs.get<uint16>(ThingAttrCloth); }
+    uint16 getMinimapColor() const { return getValue(ThingAttrMinimapColor); }
+    uint16 getLensHelp() const { return getValue(ThingAttrLensHelp); }
+    uint16 getClothSlot() const { return getValue(ThingAttrCloth); }
     int getElevation() const { return m_elevation; }
     const Point& getDisplacement() const { return m_displacement; }
     int getDisplacementX() const { return m_displacement.x; }
@@ -151,7 +156,9 @@ public:
 
     // Per frame group; a type without the group gives zeros or nothing.
     FrameGroupPtr getFrameGroup(FrameGroupType type) const;
-    const std::map<FrameGroupType, FrameGroupPtr>& getFrameGroups() const { return m_frameGroups; }
+    // Indexed by FrameGroupType; null where the type has no such group.
+    const std::array<FrameGroupPtr, FrameGroupTypeCount>& getFrameGroups() const { return m_frameGroups; }
+    int getFrameGroupCount() const;
     Size getSize(FrameGroupType type) const;
     int getWidth(FrameGroupType type) const;
     int getHeight(FrameGroupType type) const;
@@ -189,12 +196,21 @@ public:
 private:
     // Reads the payload of one stored attribute code and keeps its value.
     void readAttribute(uint8 attr, FileStream& fin, const DatFormat& format);
+    void setValue(uint8 attr, uint16 value);
 
     ThingCategory m_category = ThingInvalidCategory;
     uint16 m_id = 0;
     bool m_null = true;
-    stdext::dynamic_storage<uint8> m_attribs;
-    std::map<FrameGroupType, FrameGroupPtr> m_frameGroups;
+    // Which codes are present; a flag needs nothing more. The few codes with
+    // a value keep it beside, so loading tens of thousands of types makes no
+    // allocation per attribute.
+    std::bitset<256> m_attrs;
+    std::array<uint16, 7> m_values{};
+    Light m_light;
+    std::unique_ptr<MarketData> m_market;
+    // The overrides' value of attribute 101, which is present even when false.
+    bool m_notPreWalkable = false;
+    std::array<FrameGroupPtr, FrameGroupTypeCount> m_frameGroups;
 
     Point m_displacement;
     int m_elevation = 0;

@@ -262,17 +262,17 @@ TEST_F(ThingTypeTest, CreaturesReadFrameGroupsWithFeature71)
     const Thing walker{{}, {idle, moving}};
     // Without the feature a creature has its one idle group.
     ThingTypePtr type = readThing(thingRecord(Thing{{}, {idle}}, true, layout), layout, ThingCategoryCreature);
-    EXPECT_EQ(type->getFrameGroups().size(), 1u);
+    EXPECT_EQ(type->getFrameGroupCount(), 1);
     layout.groups = true;
     type = readThing(thingRecord(walker, true, layout), layout, ThingCategoryCreature);
     EXPECT_EQ(type->getWidth(FrameGroupIdle), 1);
     EXPECT_EQ(type->getWidth(FrameGroupMoving), 2);
     EXPECT_EQ(type->getFrameGroup(FrameGroupMoving)->getThingType(), type.get());
     // Items never read a group count.
-    EXPECT_EQ(readThing(thingRecord(Thing{{}, {idle}}, false, layout), layout)->getFrameGroups().size(), 1u);
+    EXPECT_EQ(readThing(thingRecord(Thing{{}, {idle}}, false, layout), layout)->getFrameGroupCount(), 1);
     // No groups at all: every accessor answers zero.
     type = readThing(thingRecord(Thing{{}, {}}, true, layout), layout, ThingCategoryCreature);
-    EXPECT_TRUE(type->getFrameGroups().empty());
+    EXPECT_EQ(type->getFrameGroupCount(), 0);
     EXPECT_EQ(type->getWidth(FrameGroupIdle), 0);
     EXPECT_EQ(type->getSize(FrameGroupIdle), Size(0, 0));
     EXPECT_TRUE(type->getSprites(FrameGroupIdle).empty());

@@ -52,7 +52,7 @@ TEST_F(ThingTypeManagerTest, DataFilesOfEveryVersionLoad)
             EXPECT_EQ(ground->getGroundSpeed(), 120);
             EXPECT_TRUE(ground->isFullGround());
             EXPECT_EQ(g_things.getThingType(101, ThingCategoryItem)->getLight().intensity, 3);
-            EXPECT_EQ(g_things.getThingType(1, ThingCategoryCreature)->getFrameGroups().size(), features ? 2u : 1u);
+            EXPECT_EQ(g_things.getThingType(1, ThingCategoryCreature)->getFrameGroupCount(), features ? 2 : 1);
             EXPECT_TRUE(g_things.getThingType(1, ThingCategoryEffect)->isAnimateAlways());
             EXPECT_EQ(g_things.getThingTypes(ThingCategoryMissile).size(), 1u);
             const ThingTypeList stackable = g_things.findThingTypeByAttr(ThingAttrStackable, ThingCategoryItem);
