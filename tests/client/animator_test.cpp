@@ -46,16 +46,25 @@ TEST_F(AnimatorTest, LoopCountsPlayTheirSequences)
         {0, {0, 1, 2, 0, 1, 2, 0, 1}, false},
         {-1, {0, 1, 2, 1, 0, 1, 2, 1}, false},
     };
-    for (const auto& c : cases) {
-        stepClockTo(1000);
-        const AnimatorPtr animator = readAnimator(animatorBytes(true, c.loops, 0, s_threeOf100), 3);
-        std::vector<int> seen;
-        for (int step = 0; step < 8; ++step) {
-            stepClockTo(1000 + step * 100);
-            seen.push_back(animator->getPhase());
+    // Read at a multiple of the 300 ms cycle, a synchronous animator keeps
+    // the same steps as the clock.
+    for (bool async : {true, false}) {
+        for (const auto& c : cases) {
+            stepClockTo(1200);
+            const AnimatorPtr animator = readAnimator(animatorBytes(async, c.loops, 0, s_threeOf100), 3);
+            std::vector<int> seen;
+            for (int step = 0; step < 8; ++step) {
+                stepClockTo(1200 + step * 100);
+                seen.push_back(animator->getPhase());
+            }
+            EXPECT_EQ(seen, c.phases) << "loops " << c.loops << " async " << async;
+            EXPECT_EQ(animator->isComplete(), c.complete) << "loops " << c.loops << " async " << async;
+            // A new start clears the loops and the end; a synchronous one
+            // starts where the clock is (1900 ms lies in phase 1).
+            animator->resetAnimationState();
+            EXPECT_FALSE(animator->isComplete());
+            EXPECT_EQ(animator->getPhase(), async ? 0 : 1);
         }
-        EXPECT_EQ(seen, c.phases) << "loops " << c.loops;
-        EXPECT_EQ(animator->isComplete(), c.complete) << "loops " << c.loops;
     }
 }
 
