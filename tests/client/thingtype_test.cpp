@@ -185,9 +185,9 @@ TEST_F(ThingTypeTest, AttributeListsEndBefore255Attributes)
 {
     const Layout layout{1090};
     Thing thing;
-    thing.attrs.assign(254, Attr{40});
+    thing.attrs.assign(254, Attr{40, ""});
     EXPECT_TRUE(readThing(thingRecord(thing, false, layout), layout)->hasAttribute(40));
-    thing.attrs.push_back(Attr{41});
+    thing.attrs.push_back(Attr{41, ""});
     EXPECT_EQ(readError(thingRecord(thing, false, layout), layout),
               "corrupt data (id: 7, category: 0, count: 255, lastAttr: 41)");
 }

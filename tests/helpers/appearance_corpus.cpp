@@ -88,7 +88,7 @@ void datCorpus()
     badAnimator.animation = Animation{true, 0, 5, {{10, 1}, {0, 0}}};
     put("dat", "bad_animator", modernByte, single(Thing{{}, {badAnimator}}, false));
     Thing many;
-    many.attrs.assign(255, Attr{40});
+    many.attrs.assign(255, Attr{40, ""});
     put("dat", "255_attributes", modernByte, single(many, false));
     put("dat", "string_too_big", modernByte,
         single(Thing{{{ThingAttrMarket, u16(1) + u16(2) + u16(3) + u16(9000) + std::string(9000, 'n')}}}, false));
