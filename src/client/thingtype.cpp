@@ -256,7 +256,8 @@ void ThingType::unserializeQzml(const QZMLNodePtr& node)
         if (tag == "opacity")
             m_opacity = child->value<float>();
         else if (tag == "notprewalkable") {
-            m_notPreWalkable = child->value<bool>();
+            // Present whatever the value, false included; only presence is asked.
+            static_cast<void>(child->value<bool>());
             m_attrs.set(ThingAttrNotPreWalkable);
         } else if (tag == "image")
             m_image = child->value();

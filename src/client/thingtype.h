@@ -208,8 +208,6 @@ private:
     std::array<uint16, 7> m_values{};
     Light m_light;
     std::unique_ptr<MarketData> m_market;
-    // The overrides' value of attribute 101, which is present even when false.
-    bool m_notPreWalkable = false;
     std::array<FrameGroupPtr, FrameGroupTypeCount> m_frameGroups;
 
     Point m_displacement;
