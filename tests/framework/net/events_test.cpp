@@ -24,11 +24,7 @@ protected:
     }
     int errors() { return evalLua<int>("events.errors"); }
     int connects() { return evalLua<int>("events.connects"); }
-    // Long enough for a second report, if there were one, to arrive.
-    void settle()
-    {
-        pollUntil([] { return false; }, std::chrono::milliseconds(100));
-    }
+    ConnectionPtr connection() { return evalLua<ConnectionPtr>("protocol:getConnection()"); }
 };
 
 TEST_F(ProtocolEventsTest, EachFailureReachesOnErrorOnceAndCloses)
@@ -56,6 +52,7 @@ TEST_F(ProtocolEventsTest, EachFailureReachesOnErrorOnceAndCloses)
             port = peer->port();
         }
         connectScript(port);
+        ConnectionPtr stream = connection();
         if (c.peer != Refuses) {
             ASSERT_TRUE(pollUntil([&] { return peer->accepted() && connects() == 1; }));
             peer->readAll();
@@ -65,7 +62,7 @@ TEST_F(ProtocolEventsTest, EachFailureReachesOnErrorOnceAndCloses)
                 peer->reset();
         }
         ASSERT_TRUE(pollUntil([&] { return errors() > 0; }));
-        settle();
+        ASSERT_TRUE(settled(std::move(stream)));
         EXPECT_EQ(errors(), 1);
         EXPECT_EQ(evalLua<int>("events.code"), c.expected.value());
         EXPECT_EQ(evalLua<std::string>("events.message"), c.expected.message());
@@ -84,6 +81,7 @@ TEST_F(ProtocolEventsTest, ConnectingAgainClosesTheOldConnectionSilently)
     connectScript(first.port());
     ASSERT_TRUE(pollUntil([&] { return first.accepted() && connects() == 1; }));
     first.readAll();
+    ConnectionPtr old = connection();
 
     LocalPeer second;
     runLua((boost::format("protocol:connect('127.0.0.1', %d)") % second.port()).str());
@@ -91,7 +89,7 @@ TEST_F(ProtocolEventsTest, ConnectingAgainClosesTheOldConnectionSilently)
     // The old stream ended, and neither its end nor its pending read reached
     // the protocol.
     ASSERT_TRUE(pollUntil([&] { return first.sawEof(); }));
-    settle();
+    ASSERT_TRUE(settled(std::move(old)));
     EXPECT_EQ(errors(), 0);
     EXPECT_TRUE(evalLua<bool>("protocol:isConnected()"));
 
