@@ -170,6 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     peer.accept();
     const auto expected = [&] { return http ? blocksOf(peer.written()) : framesOf(peer.written(), mode); };
 
+    int accepted = 0;
     std::size_t pos = 1;
     while (pos < size) {
         const uint8 step = data[pos++];
@@ -186,6 +187,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 peer.write(std::string(length * 1024, static_cast<char>(data[pos++])));
             break;
         case 2:
+            // Only a read asked for while none is pending may start.
+            accepted += connection->isConnected() && !connection->isReading();
             if (http)
                 connection->readUntil(Delimiter, [&](const uint8* bytes, std::size_t count) {
                     blocks.emplace_back(reinterpret_cast<const char*>(bytes), count);
@@ -199,10 +202,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     runReady();
-    if (http)
-        checkArrived(blocks, httpErrors, expected());
-    else
-        checkArrived(frames->payloads, frames->errors, expected());
+    const Expected last = expected();
+    const std::vector<std::string>& arrived = http ? blocks : frames->payloads;
+    const int& errors = http ? httpErrors : frames->errors;
+    // A pending read that the stream can answer is answered, one way or the other.
+    if (connection->isReading() && (last.items.size() > arrived.size() || last.refused)) {
+        for (int i = 0; i < 10000 && connection->isReading(); ++i) {
+            g_netIoContext.restart();
+            g_netIoContext.run_one_for(std::chrono::milliseconds(1));
+        }
+        check(!connection->isReading(), "a read that the stream can answer stays pending");
+    }
+    checkArrived(arrived, errors, last);
+    // Every read that started ended in a delivery or an error, or still waits.
+    check(std::size_t(accepted) == arrived.size() + errors + connection->isReading(),
+          "a read ended without a delivery or an error");
 
     peer.reset();
     frames->disconnect();
