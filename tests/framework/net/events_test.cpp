@@ -29,7 +29,7 @@ protected:
 
 TEST_F(ProtocolEventsTest, EachFailureReachesOnErrorOnceAndCloses)
 {
-    enum Peer { Refuses, Silent, ClosesAtOnce, Resets };
+    enum Peer { Refuses, Silent, ClosesAtOnce, Resets, SendsOversizedFrame };
     struct Case
     {
         const char* name;
@@ -41,6 +41,8 @@ TEST_F(ProtocolEventsTest, EachFailureReachesOnErrorOnceAndCloses)
         {"time-out", Silent, boost::asio::error::timed_out},
         {"end of stream", ClosesAtOnce, boost::asio::error::eof},
         {"reset", Resets, boost::asio::error::connection_reset},
+        // A frame larger than the input buffer can hold.
+        {"refused frame", SendsOversizedFrame, boost::system::errc::make_error_code(boost::system::errc::bad_message)},
     };
     Connection::setTimeouts(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
     for (const Case& c : cases) {
@@ -60,6 +62,8 @@ TEST_F(ProtocolEventsTest, EachFailureReachesOnErrorOnceAndCloses)
                 peer->socket().shutdown(boost::asio::socket_base::shutdown_send);
             else if (c.peer == Resets)
                 peer->reset();
+            else if (c.peer == SendsOversizedFrame)
+                boost::asio::write(peer->socket(), boost::asio::buffer(std::string("\xff\xff")));
         }
         ASSERT_TRUE(pollUntil([&] { return errors() > 0; }));
         ASSERT_TRUE(settled(std::move(stream)));
@@ -68,7 +72,7 @@ TEST_F(ProtocolEventsTest, EachFailureReachesOnErrorOnceAndCloses)
         EXPECT_EQ(evalLua<std::string>("events.message"), c.expected.message());
         EXPECT_FALSE(evalLua<bool>("protocol:isConnected()"));
         EXPECT_FALSE(evalLua<bool>("protocol:isConnecting()"));
-        if (c.peer == Silent) {
+        if (c.peer == Silent || c.peer == SendsOversizedFrame) {
             EXPECT_TRUE(pollUntil([&] { return peer->sawEof(); }));
         }
         runLua("protocol = nil");
