@@ -71,6 +71,8 @@ void Connection::connect(const std::string& host, uint16 port, const std::functi
         boost::system::error_code ignored;
         m_socket.close(ignored);
     }
+    m_reading = false;
+    ++m_streamGeneration;
     m_inputStream.consume(m_inputStream.size());
 
     m_resolver.async_resolve(host, std::to_string(port), tcp::resolver::address_configured,

@@ -158,6 +158,18 @@ TEST_F(ConnectionTest, ASecondReadWhileOneIsPendingIsRefused)
     ASSERT_TRUE(pollUntil([&] { return reads.size() == 2; }));
     EXPECT_EQ(reads, (std::vector<std::string>{"abcd", "efgh\r\n\r\n"}));
     EXPECT_TRUE(connection->isConnected());
+
+    // A read still pending when the connection is made again went with the
+    // old stream: the new one reads.
+    connection->read(1, keepInto(reads));
+    LocalPeer next;
+    bool again = false;
+    connection->connect("127.0.0.1", next.port(), [&] { again = true; });
+    ASSERT_TRUE(pollUntil([&] { return again && next.accepted(); }));
+    connection->read(3, keepInto(reads));
+    boost::asio::write(next.socket(), boost::asio::buffer(std::string("new")));
+    ASSERT_TRUE(pollUntil([&] { return reads.size() == 3; }));
+    EXPECT_EQ(reads.back(), "new");
     connection->close();
 }
 
