@@ -71,6 +71,8 @@ void Connection::connect(const std::string& host, uint16 port, const std::functi
         boost::system::error_code ignored;
         m_socket.close(ignored);
     }
+    m_reading = false;
+    ++m_streamGeneration;
     m_inputStream.consume(m_inputStream.size());
 
     m_resolver.async_resolve(host, std::to_string(port), tcp::resolver::address_configured,
@@ -192,14 +194,20 @@ template<typename Start> void Connection::beginRead(const RecvCallback& callback
 {
     if (!m_connected)
         return;
+    if (m_reading) {
+        g_logger.traceError("a read is already pending on this connection; the second one is refused");
+        return;
+    }
+    m_reading = true;
     m_recvCallback = callback;
     // Called from a receive callback, the bytes being delivered are still in
     // the buffer until it returns; the read starts once they are gone.
     if (m_delivering) {
-        boost::asio::post(g_netIoContext, [self = static_self_cast<Connection>(), start] {
-            if (self->m_connected)
-                start(*self);
-        });
+        boost::asio::post(g_netIoContext,
+                          [self = static_self_cast<Connection>(), start, generation = m_streamGeneration] {
+                              if (self->m_connected && self->m_streamGeneration == generation)
+                                  start(*self);
+                          });
         return;
     }
     start(*this);
@@ -208,11 +216,11 @@ template<typename Start> void Connection::beginRead(const RecvCallback& callback
 void Connection::startRead(uint16 bytes)
 {
     const std::size_t buffered = std::min<std::size_t>(m_inputStream.size(), bytes);
-    boost::asio::async_read(
-        m_socket, m_inputStream, boost::asio::transfer_exactly(bytes - buffered),
-        [self = static_self_cast<Connection>(), bytes](const boost::system::error_code& error, std::size_t) {
-            self->handleRead(error, bytes);
-        });
+    boost::asio::async_read(m_socket, m_inputStream, boost::asio::transfer_exactly(bytes - buffered),
+                            [self = static_self_cast<Connection>(), bytes,
+                             generation = m_streamGeneration](const boost::system::error_code& error, std::size_t) {
+                                self->handleRead(error, bytes, generation);
+                            });
     armTimer(m_readTimer, s_readTimeout);
 }
 
@@ -227,18 +235,22 @@ void Connection::startReadUntil(const std::string& what)
     // comes with an error instead of unbounded memory.
     boost::asio::async_read_until(
         m_socket, m_inputStream, what,
-        [self = static_self_cast<Connection>()](const boost::system::error_code& error, std::size_t bytes) {
-            self->handleRead(error, bytes);
-        });
+        [self = static_self_cast<Connection>(), generation = m_streamGeneration](
+            const boost::system::error_code& error, std::size_t bytes) { self->handleRead(error, bytes, generation); });
     armTimer(m_readTimer, s_readTimeout);
 }
 
-void Connection::handleRead(const boost::system::error_code& error, std::size_t bytes)
+void Connection::handleRead(const boost::system::error_code& error, std::size_t bytes, uint32 generation)
 {
+    // A read of a stream closed since then has nothing to give the one after it.
+    if (generation != m_streamGeneration)
+        return;
     m_readTimer.cancel();
     m_activityTime = stdext::millis();
     if (isAborted(error))
         return;
+    // Cleared before the delivery, so that its callback can ask for the next read.
+    m_reading = false;
     if (m_connected) {
         if (error) {
             handleError(error);
@@ -294,6 +306,8 @@ void Connection::close()
     m_connected = false;
     m_connecting = false;
     m_delivering = false;
+    m_reading = false;
+    ++m_streamGeneration;
     m_connectCallback = nullptr;
     m_errorCallback = nullptr;
     m_recvCallback = nullptr;

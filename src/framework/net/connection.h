@@ -38,6 +38,8 @@ public:
     void close();
 
     void write(const uint8* buffer, std::size_t size);
+    // One read at a time: a read asked for while another is pending is
+    // refused with a logged error, since both would fill the one input buffer.
     void read(uint16 bytes, const RecvCallback& callback);
     void readUntil(const std::string& what, const RecvCallback& callback);
 
@@ -45,6 +47,8 @@ public:
 
     bool isConnected() const { return m_connected; }
     bool isConnecting() const { return m_connecting; }
+    // From a read's request until its bytes are delivered.
+    bool isReading() const { return m_reading; }
     ticks_t getActivityTime() const { return m_activityTime; }
     const boost::system::error_code& getError() const { return m_error; }
     uint32 getIp();
@@ -74,7 +78,7 @@ private:
     template<typename Start> void beginRead(const RecvCallback& callback, Start start);
     void startRead(uint16 bytes);
     void startReadUntil(const std::string& what);
-    void handleRead(const boost::system::error_code& error, std::size_t bytes);
+    void handleRead(const boost::system::error_code& error, std::size_t bytes, uint32 generation);
     void handleTimeout(const boost::system::error_code& error);
     void handleError(const boost::system::error_code& error);
     void armTimer(boost::asio::steady_timer& timer, std::chrono::milliseconds timeout);
@@ -95,6 +99,10 @@ private:
     boost::asio::streambuf m_inputStream;
     // True while a receive callback runs over the input buffer.
     bool m_delivering = false;
+    bool m_reading = false;
+    // Counts closes, so that a read asked for on one stream neither starts
+    // nor completes on a stream opened after it.
+    uint32 m_streamGeneration = 0;
     bool m_writing = false;
     bool m_connected = false;
     bool m_connecting = false;

@@ -132,6 +132,11 @@ void Protocol::recv()
 {
     if (isRelayed())
         return;
+    // The frame being read lives in the input message: it is not reset under it.
+    if (m_connection && m_connection->isReading()) {
+        g_logger.traceError("recv while a frame is still being read: refused");
+        return;
+    }
     resetInputMessage();
     if (!m_connection)
         return;
@@ -147,10 +152,15 @@ void Protocol::onHeaderReceived(const uint8* buffer, std::size_t size)
         bodySize = m_inputMessage->getU16();
     } catch (const stdext::exception& e) {
         g_logger.traceError(e.what());
-        return;
+        return refuseFrame();
     }
     if (!m_connection)
         return;
+    // Refused before its bytes are waited for.
+    if (bodySize > InputMessage::BUFFER_MAXSIZE - m_inputMessage->getReadPos()) {
+        g_logger.traceError("InputMessage max buffer size reached");
+        return refuseFrame();
+    }
     m_connection->read(bodySize, [self = asProtocol()](const uint8* body, std::size_t bodyBytes) {
         self->internalRecvData(body, bodyBytes);
     });
@@ -164,6 +174,19 @@ void Protocol::internalRecvData(const uint8* buffer, std::size_t size)
     }
     if (decodeBody(buffer, size))
         onRecv(m_inputMessage);
+    else
+        refuseFrame();
+}
+
+void Protocol::refuseFrame()
+{
+    // Past a refused frame the stream cannot be trusted, and left as it is it
+    // would wait for a recv that never comes: the owner hears of it as of any
+    // other error, and this connection closes whatever the handler does.
+    ConnectionPtr connection = m_connection;
+    onError(boost::system::errc::make_error_code(boost::system::errc::bad_message));
+    if (connection)
+        connection->close();
 }
 
 bool Protocol::decodeBody(const uint8* buffer, std::size_t size, const LogCaller& caller)

@@ -63,6 +63,8 @@ private:
     void resetInputMessage();
     void onHeaderReceived(const uint8* buffer, std::size_t size);
     void internalRecvData(const uint8* buffer, std::size_t size);
+    // A direct stream's frame was refused: raised as "Bad message", then closed.
+    void refuseFrame();
     // Appends a frame's body and checks and deciphers it as the options say.
     // Its lines name the caller, the function that took the frame in.
     bool decodeBody(const uint8* buffer, std::size_t size, const LogCaller& caller = LogCaller::current());

@@ -274,14 +274,18 @@ void WebApi::sendAccountAuthRequest()
     performRequest("auth/login", Post, {&response, m_settings.timeout, true, body.dump(), ""});
 
     // A refusal is recognised by its message, not by the status.
-    const bool read = readReply(response.body, "WebApi::sendAccountAuthRequest", [this](const json& reply) {
+    if (!readAuthReply(response.body))
+        fail(InvalidReply);
+}
+
+bool WebApi::readAuthReply(const std::string& body)
+{
+    return readReply(body, "WebApi::sendAccountAuthRequest", [this](const json& reply) {
         if (const json* token = member(reply, "accessToken"))
             m_accessToken = jsonString(*token);
         if (const json* message = member(reply, "message"))
             m_errorMessage = jsonString(*message);
     });
-    if (!read)
-        fail(InvalidReply);
 }
 
 void WebApi::sendSessionInfoRequest()
@@ -289,12 +293,19 @@ void WebApi::sendSessionInfoRequest()
     WebApiResponse response;
     performRequest("auth/session", Get, {&response, m_settings.timeout, true, "", m_accessToken});
     if (response.status != 200) {
-        printLine(stdext::format("[Error - WebApi::sendSessionInfoRequest] http code is not 200 (%d)", response.status));
+        printLine(
+            stdext::format("[Error - WebApi::sendSessionInfoRequest] http code is not 200 (%d)", response.status));
         fail(stdext::format("The sign-in service answered with http code %d.", response.status));
         return;
     }
 
-    const bool read = readReply(response.body, "WebApi::sendSessionInfoRequest", [this](const json& reply) {
+    if (!readSessionReply(response.body))
+        fail(InvalidReply);
+}
+
+bool WebApi::readSessionReply(const std::string& body)
+{
+    return readReply(body, "WebApi::sendSessionInfoRequest", [this](const json& reply) {
         if (const json* account = member(reply, "account")) {
             if (const json* id = member(*account, "id"))
                 m_accountId = jsonNumber<uint64>(*id);
@@ -330,8 +341,6 @@ void WebApi::sendSessionInfoRequest()
             }
         }
     });
-    if (!read)
-        fail(InvalidReply);
 }
 
 void WebApi::sendAccountCharactersRequest()
@@ -346,7 +355,13 @@ void WebApi::sendAccountCharactersRequest()
         return;
     }
 
-    const bool read = readReply(response.body, "WebApi::sendAccountCharactersRequest", [this](const json& reply) {
+    if (!readCharactersReply(response.body))
+        fail(InvalidReply);
+}
+
+bool WebApi::readCharactersReply(const std::string& body)
+{
+    return readReply(body, "WebApi::sendAccountCharactersRequest", [this](const json& reply) {
         if (const json* characters = member(reply, "characters")) {
             for (const json& entry : arrayOf(*characters)) {
                 WebCharacterInfo character;
@@ -360,8 +375,6 @@ void WebApi::sendAccountCharactersRequest()
             }
         }
     });
-    if (!read)
-        fail(InvalidReply);
 }
 
 WebLoginResult WebApi::result() const
@@ -400,8 +413,8 @@ void webLoginResult(const WebLoginResult& result)
 {
     if (!result.characters.empty()) {
         g_lua.callGlobalField("g_game", "onWebCharacterList", result.characters, result.premiumDays,
-                              result.premiumExpiresAt, result.warningCount, result.warningReason,
-                              result.warningsToBan, result.remainingWarningsToBan);
+                              result.premiumExpiresAt, result.warningCount, result.warningReason, result.warningsToBan,
+                              result.remainingWarningsToBan);
         g_logger.info("Hey");
         g_lua.callGlobalField("g_game", "onWebProxyList", result.proxies);
     } else if (!result.errorMessage.empty()) {

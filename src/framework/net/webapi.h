@@ -96,6 +96,13 @@ public:
     // Fills request.response; true in every case.
     bool performRequest(const std::string& path, int method, WebApiRequest request);
 
+    // Each reply read into what this sign-in knows, touching nothing else:
+    // false, and a line printed, when the body does not parse or a value has
+    // the wrong type (what was read before that stays).
+    bool readAuthReply(const std::string& body);
+    bool readSessionReply(const std::string& body);
+    bool readCharactersReply(const std::string& body);
+
     WebLoginResult result() const;
 
     // Read by each WebApi when it is made; safe from any thread.

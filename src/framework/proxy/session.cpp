@@ -35,6 +35,7 @@ void Session::check(const boost::system::error_code& error)
         return;
     }
     selectProxies();
+    ++m_checkCount;
     m_checkTimer.expires_after(timings.sessionCheckPeriod);
     m_checkTimer.async_wait(
         [self = shared_from_this()](const boost::system::error_code& error) { self->check(error); });

@@ -38,6 +38,9 @@ public:
     // Frames sent and not yet acknowledged, as last seen by the worker.
     std::size_t getUnacknowledgedCount() const { return m_unacknowledged; }
     std::size_t getChosenCount() const { return m_chosenCount; }
+    // How often the worker has weighed the proxies: once it has moved on by
+    // two, the proxies as they stood before were weighed at least once.
+    uint32 getCheckCount() const { return m_checkCount; }
 
     void start(int maxProxies);
     // A frame that cannot fit a data frame ends the session.
@@ -70,4 +73,5 @@ private:
     std::chrono::steady_clock::time_point m_lastActivity;
     std::atomic<std::size_t> m_unacknowledged{0};
     std::atomic<std::size_t> m_chosenCount{0};
+    std::atomic<uint32> m_checkCount{0};
 };

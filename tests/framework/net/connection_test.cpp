@@ -19,10 +19,28 @@ void writeText(const ConnectionPtr& connection, const std::string& text)
     connection->write(reinterpret_cast<const uint8*>(text.data()), text.size());
 }
 
+// Keeps each delivery as a string.
+Connection::RecvCallback keepInto(std::vector<std::string>& reads)
+{
+    return [&reads](const uint8* bytes, std::size_t size) {
+        reads.emplace_back(reinterpret_cast<const char*>(bytes), size);
+    };
+}
+
 } // namespace
 
 class ConnectionTest : public NetTest
 {
+protected:
+    // A connection to the peer, once both ends are up.
+    ConnectionPtr connectedTo(LocalPeer& peer)
+    {
+        auto connected = std::make_shared<bool>(false);
+        ConnectionPtr connection(new Connection);
+        connection->connect("127.0.0.1", peer.port(), [connected] { *connected = true; });
+        EXPECT_TRUE(pollUntil([&] { return *connected && peer.accepted(); }));
+        return connection;
+    }
 };
 
 TEST_F(ConnectionTest, WritesOfOneTurnLeaveInOneSocketWrite)
@@ -84,14 +102,9 @@ TEST_F(ConnectionTest, ABatchWaitsForTheWriteBeforeIt)
 TEST_F(ConnectionTest, ReadsExactCountsAndUpToDelimiters)
 {
     LocalPeer peer;
-    bool connected = false;
-    ConnectionPtr connection = connectTo(peer.port(), connected);
-    ASSERT_TRUE(pollUntil([&] { return connected && peer.accepted(); }));
-
+    ConnectionPtr connection = connectedTo(peer);
     std::vector<std::string> reads;
-    const auto keep = [&](const uint8* bytes, std::size_t size) {
-        reads.emplace_back(reinterpret_cast<const char*>(bytes), size);
-    };
+    const Connection::RecvCallback keep = keepInto(reads);
     // A count of 0 completes at once, empty.
     connection->read(0, keep);
     ASSERT_TRUE(pollUntil([&] { return reads.size() == 1; }));
@@ -122,6 +135,41 @@ TEST_F(ConnectionTest, ReadsExactCountsAndUpToDelimiters)
     ASSERT_TRUE(pollUntil([&] { return reads.size() == 6; }));
     EXPECT_EQ(reads[5].size(), block.size());
     EXPECT_TRUE(connection->isConnected());
+    connection->close();
+}
+
+TEST_F(ConnectionTest, ASecondReadWhileOneIsPendingIsRefused)
+{
+    LocalPeer peer;
+    ConnectionPtr connection = connectedTo(peer);
+    std::vector<std::string> reads;
+    connection->read(4, keepInto(reads));
+    EXPECT_TRUE(connection->isReading());
+    // Neither takes the buffer or the callback of the pending read.
+    connection->readUntil("\r\n\r\n", [&](const uint8*, std::size_t) { reads.emplace_back("refused"); });
+    connection->read(2, [&](const uint8*, std::size_t) { reads.emplace_back("refused"); });
+    ASSERT_TRUE(pollUntil([&] { return countLogged("a read is already pending") == 2; }));
+
+    boost::asio::write(peer.socket(), boost::asio::buffer(std::string("abcdefgh\r\n\r\n")));
+    ASSERT_TRUE(pollUntil([&] { return reads.size() == 1; }));
+    EXPECT_FALSE(connection->isReading());
+    // The refused reads took nothing: the rest is there for the next one.
+    connection->readUntil("\r\n\r\n", keepInto(reads));
+    ASSERT_TRUE(pollUntil([&] { return reads.size() == 2; }));
+    EXPECT_EQ(reads, (std::vector<std::string>{"abcd", "efgh\r\n\r\n"}));
+    EXPECT_TRUE(connection->isConnected());
+
+    // A read still pending when the connection is made again went with the
+    // old stream: the new one reads.
+    connection->read(1, keepInto(reads));
+    LocalPeer next;
+    bool again = false;
+    connection->connect("127.0.0.1", next.port(), [&] { again = true; });
+    ASSERT_TRUE(pollUntil([&] { return again && next.accepted(); }));
+    connection->read(3, keepInto(reads));
+    boost::asio::write(next.socket(), boost::asio::buffer(std::string("new")));
+    ASSERT_TRUE(pollUntil([&] { return reads.size() == 3; }));
+    EXPECT_EQ(reads.back(), "new");
     connection->close();
 }
 
@@ -159,14 +207,12 @@ TEST_F(ConnectionTest, CloseIsSilentAndSafeInEveryState)
     EXPECT_TRUE(connection->isConnecting());
     connection->close();
     EXPECT_FALSE(connection->isConnecting());
-    pollUntil([] { return false; }, std::chrono::milliseconds(100));
-    EXPECT_EQ(errors, 0);
-    EXPECT_FALSE(connected);
-
     // Writes and reads on a closed connection do nothing.
     writeText(connection, "lost");
     connection->read(1, [&](const uint8*, std::size_t) { ++errors; });
+    ASSERT_TRUE(settled(std::move(connection)));
     EXPECT_EQ(errors, 0);
+    EXPECT_FALSE(connected);
 }
 
 TEST_F(ConnectionTest, GetIpGivesTheIpv4PeerOrZero)

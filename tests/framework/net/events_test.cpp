@@ -24,16 +24,12 @@ protected:
     }
     int errors() { return evalLua<int>("events.errors"); }
     int connects() { return evalLua<int>("events.connects"); }
-    // Long enough for a second report, if there were one, to arrive.
-    void settle()
-    {
-        pollUntil([] { return false; }, std::chrono::milliseconds(100));
-    }
+    ConnectionPtr connection() { return evalLua<ConnectionPtr>("protocol:getConnection()"); }
 };
 
 TEST_F(ProtocolEventsTest, EachFailureReachesOnErrorOnceAndCloses)
 {
-    enum Peer { Refuses, Silent, ClosesAtOnce, Resets };
+    enum Peer { Refuses, Silent, ClosesAtOnce, Resets, SendsOversizedFrame };
     struct Case
     {
         const char* name;
@@ -45,6 +41,8 @@ TEST_F(ProtocolEventsTest, EachFailureReachesOnErrorOnceAndCloses)
         {"time-out", Silent, boost::asio::error::timed_out},
         {"end of stream", ClosesAtOnce, boost::asio::error::eof},
         {"reset", Resets, boost::asio::error::connection_reset},
+        // A frame larger than the input buffer can hold.
+        {"refused frame", SendsOversizedFrame, boost::system::errc::make_error_code(boost::system::errc::bad_message)},
     };
     Connection::setTimeouts(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
     for (const Case& c : cases) {
@@ -56,6 +54,7 @@ TEST_F(ProtocolEventsTest, EachFailureReachesOnErrorOnceAndCloses)
             port = peer->port();
         }
         connectScript(port);
+        ConnectionPtr stream = connection();
         if (c.peer != Refuses) {
             ASSERT_TRUE(pollUntil([&] { return peer->accepted() && connects() == 1; }));
             peer->readAll();
@@ -63,15 +62,17 @@ TEST_F(ProtocolEventsTest, EachFailureReachesOnErrorOnceAndCloses)
                 peer->socket().shutdown(boost::asio::socket_base::shutdown_send);
             else if (c.peer == Resets)
                 peer->reset();
+            else if (c.peer == SendsOversizedFrame)
+                boost::asio::write(peer->socket(), boost::asio::buffer(std::string("\xff\xff")));
         }
         ASSERT_TRUE(pollUntil([&] { return errors() > 0; }));
-        settle();
+        ASSERT_TRUE(settled(std::move(stream)));
         EXPECT_EQ(errors(), 1);
         EXPECT_EQ(evalLua<int>("events.code"), c.expected.value());
         EXPECT_EQ(evalLua<std::string>("events.message"), c.expected.message());
         EXPECT_FALSE(evalLua<bool>("protocol:isConnected()"));
         EXPECT_FALSE(evalLua<bool>("protocol:isConnecting()"));
-        if (c.peer == Silent) {
+        if (c.peer == Silent || c.peer == SendsOversizedFrame) {
             EXPECT_TRUE(pollUntil([&] { return peer->sawEof(); }));
         }
         runLua("protocol = nil");
@@ -84,6 +85,7 @@ TEST_F(ProtocolEventsTest, ConnectingAgainClosesTheOldConnectionSilently)
     connectScript(first.port());
     ASSERT_TRUE(pollUntil([&] { return first.accepted() && connects() == 1; }));
     first.readAll();
+    ConnectionPtr old = connection();
 
     LocalPeer second;
     runLua((boost::format("protocol:connect('127.0.0.1', %d)") % second.port()).str());
@@ -91,7 +93,7 @@ TEST_F(ProtocolEventsTest, ConnectingAgainClosesTheOldConnectionSilently)
     // The old stream ended, and neither its end nor its pending read reached
     // the protocol.
     ASSERT_TRUE(pollUntil([&] { return first.sawEof(); }));
-    settle();
+    ASSERT_TRUE(settled(std::move(old)));
     EXPECT_EQ(errors(), 0);
     EXPECT_TRUE(evalLua<bool>("protocol:isConnected()"));
 

@@ -182,7 +182,11 @@ def main():
         serve_echo(conn, framing, args)
     elif args.mode == "hostile":
         conn.sendall(hostile_frame(args.case, framing) + framing.encode(b"after"))
-        while conn.recv(65536):
+        # The client may close with "after" unread, which ends in a reset.
+        try:
+            while conn.recv(65536):
+                pass
+        except ConnectionResetError:
             pass
     conn.close()
 

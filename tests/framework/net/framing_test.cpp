@@ -2,6 +2,7 @@
 
 #include <framework/net/outputmessage.h>
 
+#include <boost/asio/write.hpp>
 #include <boost/format.hpp>
 
 namespace {
@@ -108,9 +109,9 @@ TEST_F(FramingTest, CarriesTheLargestFrames)
 }
 
 // One broken frame from the peer, then a good one: the broken one is logged
-// and dropped without an event, reading stops, the connection stays open, and
-// the next recv gets the good frame.
-TEST_F(FramingTest, BrokenFramesAreLoggedAndDropped)
+// and raised as one error, and the connection closes, so the good frame is
+// never taken from a stream that can no longer be trusted.
+TEST_F(FramingTest, BrokenFramesAreLoggedRaisedAndClose)
 {
     struct Case
     {
@@ -141,22 +142,48 @@ TEST_F(FramingTest, BrokenFramesAreLoggedAndDropped)
         RecordingProtocolPtr protocol = protocolWith(c.options);
         protocol->readOnRecv = false;
         protocol->connect("127.0.0.1", peer.port());
+        ASSERT_TRUE(pollUntil([&] { return !protocol->errors.empty(); }));
+        // The peer exits once it sees the stream end: nothing more can follow.
+        EXPECT_EQ(peer.finish(), "");
         ASSERT_TRUE(pollUntil([&] { return logged(c.logs.back()); }));
         for (const std::string& line : c.logs)
             EXPECT_EQ(countLogged(line), 1) << line;
+        EXPECT_EQ(protocol->errors, std::vector<boost::system::error_code>{
+                                        boost::system::errc::make_error_code(boost::system::errc::bad_message)});
         EXPECT_TRUE(protocol->payloads.empty());
-        EXPECT_TRUE(protocol->isConnected());
-
-        protocol->recv();
-        ASSERT_TRUE(pollUntil([&] { return !protocol->payloads.empty(); }));
-        EXPECT_EQ(protocol->payloads, std::vector<std::string>{"after"});
-        EXPECT_TRUE(protocol->errors.empty());
-        protocol->disconnect();
+        EXPECT_FALSE(protocol->isConnected());
     }
     // The lines name the function that refused the frame.
     EXPECT_NE(allLogs.find("invalid encrypted network message\nat:\n\t[C++]: Protocol::xteaDecrypt"),
               std::string::npos);
     EXPECT_NE(allLogs.find("failed to decrypt message\nat:\n\t[C++]: Protocol::internalRecvData"), std::string::npos);
+}
+
+TEST_F(FramingTest, ASecondRecvWhileAFrameIsPendingIsRefused)
+{
+    LocalPeer peer;
+    RecordingProtocolPtr protocol = protocolWith({true, false});
+    protocol->readOnConnect = false;
+    protocol->readOnRecv = false;
+    protocol->connect("127.0.0.1", peer.port());
+    ASSERT_TRUE(pollUntil([&] { return protocol->connected && peer.accepted(); }));
+
+    protocol->recv();
+    protocol->recv();
+    ASSERT_TRUE(pollUntil([&] { return logged("recv while a frame is still being read: refused"); }));
+    // Two frames with the checksum of their body: "first", then "second".
+    boost::asio::write(peer.socket(), boost::asio::buffer(std::string("\x09\x00\x29\x02\x57\x06"
+                                                                      "first"
+                                                                      "\x0a\x00\x7d\x02\xca\x08"
+                                                                      "second",
+                                                                      23)));
+    ASSERT_TRUE(pollUntil([&] { return protocol->payloads.size() == 1; }));
+    protocol->recv();
+    ASSERT_TRUE(pollUntil([&] { return protocol->payloads.size() == 2; }));
+    EXPECT_EQ(protocol->payloads, (std::vector<std::string>{"first", "second"}));
+    EXPECT_TRUE(protocol->errors.empty());
+    EXPECT_EQ(countLogged("refused"), 1);
+    protocol->disconnect();
 }
 
 TEST_F(FramingTest, RelayHostsTakeTheProxyRoute)

@@ -57,6 +57,14 @@ bool NetTest::logged(const std::string& text) const
     return countLogged(text) > 0;
 }
 
+bool NetTest::settled(ConnectionPtr&& connection)
+{
+    const ConnectionPtr held = std::move(connection);
+    // Script references are freed by the collector, not by the handlers.
+    g_lua.collectGarbage();
+    return pollUntil([&] { return held.use_count() == 1; });
+}
+
 void NetTest::runLua(const std::string& code)
 {
     try {
@@ -75,6 +83,7 @@ template<typename T> T NetTest::evalLua(const std::string& expression)
 template int NetTest::evalLua<int>(const std::string&);
 template bool NetTest::evalLua<bool>(const std::string&);
 template std::string NetTest::evalLua<std::string>(const std::string&);
+template ConnectionPtr NetTest::evalLua<ConnectionPtr>(const std::string&);
 
 std::string framePeer(const std::string& arguments)
 {

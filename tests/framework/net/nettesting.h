@@ -27,6 +27,10 @@ protected:
     // Whether a logged line holds the text.
     bool logged(const std::string& text) const;
     int countLogged(const std::string& text) const;
+    // Takes over the caller's reference and polls until every operation the
+    // connection started has run its handler (each holds a reference): from
+    // then on it can report nothing more.
+    bool settled(ConnectionPtr&& connection);
     void runLua(const std::string& code);
     template<typename T> T evalLua(const std::string& expression);
 

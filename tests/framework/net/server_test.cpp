@@ -4,7 +4,10 @@
 #include "support/tempdir.h"
 
 #include <framework/luaengine/luainterface.h>
+#include <framework/net/netiocontext.h>
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/format.hpp>
 
 #include <fstream>
@@ -152,8 +155,34 @@ TEST_F(ProtocolHttpTest, DeliversOneHeaderBlockPerRecvFromHttpServer)
     ASSERT_TRUE(pollUntil([&] { return evalLua<int>("#errors") == 1; }));
     EXPECT_EQ(evalLua<int>("errors[1]"), boost::system::error_code(boost::asio::error::eof).value());
     runLua("http:send('nowhere'); http:recv()");
-    pollUntil([] { return false; }, std::chrono::milliseconds(50));
+    // Without a connection neither starts anything: a marker posted after
+    // them is all that runs.
+    bool marker = false;
+    boost::asio::post(g_netIoContext, [&] { marker = true; });
+    ASSERT_TRUE(pollUntil([&] { return marker; }));
     EXPECT_EQ(evalLua<int>("#errors"), 1);
     EXPECT_EQ(evalLua<int>("#texts"), 2);
     runLua("http = nil");
+}
+
+TEST_F(ProtocolHttpTest, ASecondRecvWhileOneIsPendingIsRefused)
+{
+    LocalPeer peer;
+    runLua((boost::format(R"(
+        texts = {}
+        http = ProtocolHttp.create()
+        http.onConnect = function(self) self:recv(); self:recv() end
+        http.onRecv = function(self, text) table.insert(texts, text) end
+        http:connect('127.0.0.1', %d))") %
+            peer.port())
+               .str());
+    ASSERT_TRUE(pollUntil([&] { return peer.accepted() && logged("a read is already pending"); }));
+    boost::asio::write(peer.socket(), boost::asio::buffer(std::string("one\r\n\r\ntwo\r\n\r\n")));
+    ASSERT_TRUE(pollUntil([&] { return evalLua<int>("#texts") == 1; }));
+    runLua("http:recv()");
+    ASSERT_TRUE(pollUntil([&] { return evalLua<int>("#texts") == 2; }));
+    EXPECT_EQ(evalLua<std::string>("texts[1]"), "one\r\n\r\n");
+    EXPECT_EQ(evalLua<std::string>("texts[2]"), "two\r\n\r\n");
+    EXPECT_EQ(countLogged("a read is already pending"), 1);
+    runLua("http:disconnect(); http = nil");
 }

@@ -20,6 +20,15 @@ std::vector<std::string> numbered(int count, const std::string& prefix = "frame 
 class SessionTest : public ProxyTest
 {
 protected:
+    // Until the session has weighed the proxies as they stand now.
+    bool weighed(uint32 id)
+    {
+        const SessionPtr session = g_proxy.getSession(id);
+        if (!session)
+            return false;
+        const uint32 start = session->getCheckCount();
+        return pollUntil([&] { return session->getCheckCount() >= start + 2; });
+    }
     // Relays 0..n-1 added with these priorities, all ready.
     void addRelays(RelayCluster& relays, const std::vector<int>& priorities)
     {
@@ -164,10 +173,14 @@ TEST_F(SessionTest, MuchBetterCandidateReplacesTheWorstChosen)
     const uint32 id = openedSession(relays, 0);
     ASSERT_TRUE(pollUntil([&] { return carriers(relays, 2).size() == 2; }));
 
-    // 140 + 20 is not below 150: kept out.
+    // 140 + 20 is not below 150: kept out. A frame sent once the session has
+    // weighed it reaches both first relays, so neither was replaced.
     g_proxy.addProxy("127.0.0.1", relays.relayPort(2), 140);
     ASSERT_TRUE(waitReady(3));
-    pollUntil([] { return false; }, std::chrono::milliseconds(200));
+    ASSERT_TRUE(weighed(id));
+    sendText(protocol, "marker");
+    ASSERT_TRUE(pollUntil([&] { return relays.relayStats(0)["data"].size() == 1; }));
+    ASSERT_TRUE(pollUntil([&] { return relays.relayStats(1)["data"].size() == 1; }));
     EXPECT_TRUE(relays.relayStats(2)["opens"].empty());
 
     // 100 + 20 is: opened, and the 150 proxy is closed.
@@ -186,7 +199,12 @@ TEST_F(SessionTest, OneProxyWhenTheMaximumIsSetToZero)
     addRelays(relays, {0, 0});
     MainThreadProtocolPtr protocol = connectThrough(relays);
     ASSERT_TRUE(pollUntil([&] { return carriers(relays, 2).size() == 1; }));
-    pollUntil([] { return false; }, std::chrono::milliseconds(150));
+    const uint32 id = openedSession(relays, carriers(relays, 2).front());
+    ASSERT_TRUE(weighed(id));
+    EXPECT_EQ(g_proxy.getSession(id)->getChosenCount(), 1u);
+    // Its echo comes back once the relays have seen everything sent before it.
+    sendText(protocol, "marker");
+    ASSERT_TRUE(pollUntil([&] { return protocol->payloads.size() == 1; }));
     EXPECT_EQ(carriers(relays, 2).size(), 1u);
 }
 
@@ -213,19 +231,24 @@ TEST_F(SessionTest, SessionEndings)
     RelayCluster relays(1);
     addRelays(relays, {0});
 
-    // Closed by the relay: one "end of file".
+    // Closed by the relay, twice: one "end of file". A frame for another
+    // session, sent after the closes on the same stream, marks the end of
+    // what they caused.
+    MainThreadProtocolPtr witness = connectThrough(relays);
+    const uint32 witnessId = openedSession(relays, 0);
     MainThreadProtocolPtr closed = connectThrough(relays);
-    const uint32 id = openedSession(relays, 0);
+    ASSERT_TRUE(pollUntil([&] { return relays.relayStats(0)["opens"].size() == 2; }));
+    const uint32 id = relays.relayStats(0)["opens"].back().get<uint32>();
     relays.command((boost::format("closesession 0 %d") % id).str());
     relays.command((boost::format("closesession 0 %d") % id).str());
-    ASSERT_TRUE(pollUntil([&] { return !closed->errors.empty(); }));
-    pollUntil([] { return false; }, std::chrono::milliseconds(100));
+    relays.inject(0, dataFrame(witnessId, 1, 0, lineFrame("marker")));
+    ASSERT_TRUE(pollUntil([&] { return witness->payloads.size() == 1; }));
     EXPECT_EQ(closed->errors, std::vector<boost::system::error_code>{boost::asio::error::eof});
     EXPECT_FALSE(closed->isConnected());
 
     // Running too far ahead: refused.
     MainThreadProtocolPtr flooded = connectThrough(relays);
-    ASSERT_TRUE(pollUntil([&] { return relays.relayStats(0)["opens"].size() == 2; }));
+    ASSERT_TRUE(pollUntil([&] { return relays.relayStats(0)["opens"].size() == 3; }));
     const uint32 second = relays.relayStats(0)["opens"].back().get<uint32>();
     relays.inject(0, dataFrame(second, 1 + Session::MaxHeldFrames, 0, lineFrame("far ahead")));
     ASSERT_TRUE(pollUntil([&] { return !flooded->errors.empty(); }));
@@ -234,13 +257,13 @@ TEST_F(SessionTest, SessionEndings)
 
     // Within the bound, frames wait for the gap to close.
     MainThreadProtocolPtr gapped = connectThrough(relays);
-    ASSERT_TRUE(pollUntil([&] { return relays.relayStats(0)["opens"].size() == 3; }));
+    ASSERT_TRUE(pollUntil([&] { return relays.relayStats(0)["opens"].size() == 4; }));
     const uint32 third = relays.relayStats(0)["opens"].back().get<uint32>();
     relays.inject(0, dataFrame(third, Session::MaxHeldFrames, 0, lineFrame("last held")));
     relays.inject(0, dataFrame(third, 1, 0, lineFrame("first")));
     ASSERT_TRUE(pollUntil([&] { return gapped->payloads.size() == 1; }));
     EXPECT_TRUE(gapped->errors.empty());
-    EXPECT_FALSE(closed->offThread || flooded->offThread || gapped->offThread);
+    EXPECT_FALSE(witness->offThread || closed->offThread || flooded->offThread || gapped->offThread);
 }
 
 TEST_F(SessionTest, SilentSessionTimesOut)
