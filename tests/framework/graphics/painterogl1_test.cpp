@@ -46,9 +46,15 @@ protected:
     }
 
 #ifdef KESTRUNE_GLES
-    PainterOGL& painter() { return *static_cast<PainterOGL*>(g_painter); }
+    PainterOGL& painter()
+    {
+        return *static_cast<PainterOGL*>(g_painter);
+    }
 #else
-    PainterOGL1& painter() { return *static_cast<PainterOGL1*>(g_painter); }
+    PainterOGL1& painter()
+    {
+        return *static_cast<PainterOGL1*>(g_painter);
+    }
 #endif
 };
 
@@ -59,10 +65,10 @@ Rgba texel(int x, int y)
 
 #define EXPECT_PIXEL(x, y, ...)                                                                                        \
     do {                                                                                                               \
-        const Rgba expected_ = __VA_ARGS__;                                                                           \
+        const Rgba expected_ = __VA_ARGS__;                                                                            \
         const Rgba actual_ = pixelAt(x, y);                                                                            \
-        EXPECT_TRUE(near(actual_, expected_)) << "pixel (" << (x) << ", " << (y) << ") is " << toString(actual_)      \
-                                              << ", expected " << toString(expected_);                                \
+        EXPECT_TRUE(near(actual_, expected_)) << "pixel (" << (x) << ", " << (y) << ") is " << toString(actual_)       \
+                                              << ", expected " << toString(expected_);                                 \
     } while (0)
 
 TEST_F(PainterOGL1Test, AFilledRectCoversExactlyItsPixels)
@@ -322,13 +328,16 @@ TEST_F(PainterOGL1Test, TexturingIsSwitchedOnlyBetweenTexturedAndFilledDraws)
 {
     const TexturePtr texture = gradientTexture(2, 2);
     painter().drawTexture(Rect(0, 0, 2, 2), texture);
+    painter().flush();
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
     painter().drawFilledRect(Rect(4, 0, 2, 2));
+    painter().flush();
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(GLuint(bound), texture->getId()) << "setting no texture leaves the last one bound";
     painter().drawTexture(Rect(0, 0, 2, 2), texture);
+    painter().flush();
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
 }
 
