@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -136,9 +137,9 @@ unsigned prepareRawShader(const TexturePtr& texture)
     return static_cast<PainterOGL2*>(g_painter)->getDrawTexturedProgram()->getProgramId();
 }
 
-void BM_Painter_Shader_OneDrawPerSprite(benchmark::State& state)
+void BM_Painter_OneDrawPerSprite(benchmark::State& state, Graphics::PainterEngine engine)
 {
-    if (!selectPainter(state, Graphics::Painter_OpenGL2))
+    if (!selectPainter(state, engine))
         return;
     const TexturePtr texture = spriteSheet();
     for (auto _ : state)
@@ -146,9 +147,9 @@ void BM_Painter_Shader_OneDrawPerSprite(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * Sprites);
 }
 
-void BM_Painter_Shader_OneBatchedBuffer(benchmark::State& state)
+void BM_Painter_OneBatchedBuffer(benchmark::State& state, Graphics::PainterEngine engine)
 {
-    if (!selectPainter(state, Graphics::Painter_OpenGL2))
+    if (!selectPainter(state, engine))
         return;
     const TexturePtr texture = spriteSheet();
     CoordsBuffer buffer;
@@ -157,48 +158,25 @@ void BM_Painter_Shader_OneBatchedBuffer(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * Sprites);
 }
 
-void BM_RawGl_ShaderAttributeArrays(benchmark::State& state)
+// The raw frame that is the peer of the painter of this engine.
+std::function<void()> rawFrameFor(Graphics::PainterEngine engine, RawFrame& raw, const TexturePtr& texture)
 {
-    if (!selectPainter(state, Graphics::Painter_OpenGL2))
-        return;
-    const TexturePtr texture = spriteSheet();
-    const unsigned program = prepareRawShader(texture);
-    RawFrame raw;
-    for (auto _ : state)
-        raw.shader(texture, program);
-    state.SetItemsProcessed(state.iterations() * Sprites);
-}
-
-void BM_Painter_FixedFunction_OneDrawPerSprite(benchmark::State& state)
-{
-    if (!selectPainter(state, Graphics::Painter_OpenGL1))
-        return;
-    const TexturePtr texture = spriteSheet();
-    for (auto _ : state)
-        painterFrame(texture);
-    state.SetItemsProcessed(state.iterations() * Sprites);
-}
-
-void BM_Painter_FixedFunction_OneBatchedBuffer(benchmark::State& state)
-{
-    if (!selectPainter(state, Graphics::Painter_OpenGL1))
-        return;
-    const TexturePtr texture = spriteSheet();
-    CoordsBuffer buffer;
-    for (auto _ : state)
-        batchedBufferFrame(buffer, texture);
-    state.SetItemsProcessed(state.iterations() * Sprites);
-}
-
-void BM_RawGl_FixedFunctionClientArrays(benchmark::State& state)
-{
-    if (!selectPainter(state, Graphics::Painter_OpenGL1))
-        return;
-    const TexturePtr texture = spriteSheet();
+    // The painter's frames leave the same program and uniforms in place.
+    if (engine == Graphics::Painter_OpenGL2)
+        return [&raw, texture, program = prepareRawShader(texture)] { raw.shader(texture, program); };
     g_painter->setTexture(texture);
+    return [&raw, texture] { raw.fixedFunction(texture); };
+}
+
+void BM_RawGl_ClientArrays(benchmark::State& state, Graphics::PainterEngine engine)
+{
+    if (!selectPainter(state, engine))
+        return;
+    const TexturePtr texture = spriteSheet();
     RawFrame raw;
+    const std::function<void()> frame = rawFrameFor(engine, raw, texture);
     for (auto _ : state)
-        raw.fixedFunction(texture);
+        frame();
     state.SetItemsProcessed(state.iterations() * Sprites);
 }
 
@@ -219,48 +197,34 @@ struct Cost
     }
 };
 
-void reportRatio(benchmark::State& state, const Cost& painter, const Cost& raw)
+void BM_Painter_VsRawRatio(benchmark::State& state, Graphics::PainterEngine engine)
 {
-    state.counters["painter/raw cpu"] = painter.cpu / raw.cpu;
-    state.counters["painter/raw wall"] = painter.wall / raw.wall;
-}
-
-void BM_Painter_ShaderVsRawRatio(benchmark::State& state)
-{
-    if (!selectPainter(state, Graphics::Painter_OpenGL2))
+    if (!selectPainter(state, engine))
         return;
     const TexturePtr texture = spriteSheet();
     RawFrame raw;
+    const std::function<void()> rawFrame = rawFrameFor(engine, raw, texture);
     Cost painterCost, rawCost;
     for (auto _ : state) {
         painterCost.add([&] { painterFrame(texture); });
-        const unsigned program = prepareRawShader(texture);
-        rawCost.add([&] { raw.shader(texture, program); });
+        rawCost.add(rawFrame);
     }
-    reportRatio(state, painterCost, rawCost);
-}
-
-void BM_Painter_FixedFunctionVsRawRatio(benchmark::State& state)
-{
-    if (!selectPainter(state, Graphics::Painter_OpenGL1))
-        return;
-    const TexturePtr texture = spriteSheet();
-    RawFrame raw;
-    Cost painterCost, rawCost;
-    for (auto _ : state) {
-        painterCost.add([&] { painterFrame(texture); });
-        rawCost.add([&] { raw.fixedFunction(texture); });
-    }
-    reportRatio(state, painterCost, rawCost);
+    state.counters["painter/raw cpu"] = painterCost.cpu / rawCost.cpu;
+    state.counters["painter/raw wall"] = painterCost.wall / rawCost.wall;
 }
 
 } // namespace
 
-BENCHMARK(BM_Painter_Shader_OneDrawPerSprite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Painter_Shader_OneBatchedBuffer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawGl_ShaderAttributeArrays)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Painter_ShaderVsRawRatio)->Unit(benchmark::kMillisecond)->Iterations(30);
-BENCHMARK(BM_Painter_FixedFunction_OneDrawPerSprite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Painter_FixedFunction_OneBatchedBuffer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawGl_FixedFunctionClientArrays)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Painter_FixedFunctionVsRawRatio)->Unit(benchmark::kMillisecond)->Iterations(30);
+// The shader painter first: the program's choice where OpenGL 2 exists.
+BENCHMARK_CAPTURE(BM_Painter_OneDrawPerSprite, Shader, Graphics::Painter_OpenGL2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Painter_OneBatchedBuffer, Shader, Graphics::Painter_OpenGL2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RawGl_ClientArrays, ShaderAttributes, Graphics::Painter_OpenGL2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Painter_VsRawRatio, Shader, Graphics::Painter_OpenGL2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+BENCHMARK_CAPTURE(BM_Painter_OneDrawPerSprite, FixedFunction, Graphics::Painter_OpenGL1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Painter_OneBatchedBuffer, FixedFunction, Graphics::Painter_OpenGL1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RawGl_ClientArrays, FixedFunction, Graphics::Painter_OpenGL1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Painter_VsRawRatio, FixedFunction, Graphics::Painter_OpenGL1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
