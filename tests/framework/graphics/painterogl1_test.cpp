@@ -108,6 +108,23 @@ TEST_F(PainterOGL1Test, InvalidRectsAndDegenerateShapesDrawNothing)
             ASSERT_TRUE(near(pixelAt(x, y), {0, 0, 0, 0})) << x << "," << y;
 }
 
+// A buffer filled by hand with fewer texture coordinates than vertices: only
+// the vertices that have a pair are drawn, and nothing is read past the pairs.
+TEST_F(PainterOGL1Test, OnlyVerticesWithTextureCoordinatesAreDrawnTextured)
+{
+    const TexturePtr texture = gradientTexture(4, 4);
+    painter().setAlphaWriting(true);
+    painter().setTexture(texture);
+    CoordsBuffer coords;
+    coords.addRect(Rect(0, 0, 8, 8));
+    for (const auto& [u, v] : {std::pair{0.0f, 0.0f}, {4.0f, 0.0f}, {0.0f, 4.0f}})
+        coords.addTextureCoord(u, v);
+    painter().drawCoords(coords);
+    // The first triangle covers the top-left half; the second was dropped.
+    EXPECT_PIXEL(1, 1, texel(0, 0));
+    EXPECT_PIXEL(6, 6, {0, 0, 0, 0});
+}
+
 TEST_F(PainterOGL1Test, ATexturedRectShowsItsSourceStretched)
 {
     const TexturePtr texture = gradientTexture(4, 4);
