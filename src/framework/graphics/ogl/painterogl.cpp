@@ -412,6 +412,8 @@ void PainterOGL::submit(const CoordsBuffer& coords, DrawMode drawMode, bool text
 
     PainterShaderProgram* const program = prepareDraw(textured);
     if (!collectsDraws()) {
+        // Arrays may have been turned off with a batch still waiting.
+        flush();
         drawArrays(coords.getVertexArray(), textured ? coords.getTextureCoordArray() : nullptr, vertexCount, drawMode,
                    program);
         return;

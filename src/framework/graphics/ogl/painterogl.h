@@ -84,8 +84,6 @@ public:
     std::size_t getTransformStackSize() const { return m_transformMatrixStack.size(); }
     // The OpenGL texture name last bound through this painter; 0 = none.
     unsigned getBoundTextureId() const { return m_glTextureId; }
-    // Vertices waiting in the batch; 0 after a flush.
-    int getBatchVertexCount() const { return m_batchVertices.vertexCount(); }
     // OpenGL reuses the names of deleted textures; a stale record would skip
     // the bind of a new texture that got the same name.
     void forgetBoundTexture(unsigned textureId)
