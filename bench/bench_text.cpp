@@ -1,24 +1,32 @@
 // Text layout and wrapping of 16, 64 and 256-byte strings with DejaVu Sans at
-// 12 pixels: the TrueType font's layout and wrap beside HarfBuzz shaping and
-// plain FreeType measuring of the same strings, in one run. Needs an X
-// display (the atlas is a texture): run under xvfb-run.
+// 12 pixels. The TrueType font lays text out over glyph metrics it cached when
+// it built the atlas; its peer does the same work by hand: the same positions
+// and box over metrics read from FreeType once, and again with FreeType's
+// kerning looked up for each pair. The ratio row alternates ours and the
+// peer. HarfBuzz shaping and FreeType glyph loading on every call stay as
+// rows of their own: they do more work than a layout over cached metrics, so
+// they are no peer. Needs an X display (the atlas is a texture): run under
+// xvfb-run.
+
+#include "benchgraphics.h"
 
 #include <framework/core/resourcemanager.h>
 #include <framework/graphics/fontmanager.h>
-#include <framework/graphics/graphics.h>
-#include <framework/graphics/painter.h>
-#include <framework/graphics/texturemanager.h>
-#include <framework/platform/platformwindow.h>
+#include <framework/graphics/ttffont.h>
 
 #include <benchmark/benchmark.h>
 
 #include <hb-ft.h>
 #include <hb.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -54,8 +62,8 @@ TtfFontPtr programFont()
         static const std::filesystem::path dir =
             std::filesystem::temp_directory_path() / ("kestrune-bench-text-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
-        g_window.init();
-        g_graphics.init();
+        if (!benchgraphics::open())
+            return TtfFontPtr();
         g_resources.init(nullptr);
         g_resources.addBuildMachines();
         g_resources.setWriteDir(dir.string());
@@ -87,6 +95,87 @@ FreeTypeFace& reference()
     return face;
 }
 
+// The peer: what a layout over cached metrics needs, read from FreeType once
+// per character (rendered, as the atlas is), then positions per character in
+// two passes (line widths, then pens) and the text's box, with the same
+// rounding as ours. With kerning, the pen also moves by FreeType's kerning of
+// each pair.
+class CachedAdvancesLayout
+{
+public:
+    explicit CachedAdvancesLayout(FreeTypeFace& face) : m_face(face.face)
+    {
+        for (unsigned code = 0; code < m_metrics.size(); ++code) {
+            Metrics& m = m_metrics[code];
+            m.index = FT_Get_Char_Index(m_face, code);
+            if (FT_Load_Char(m_face, code, FT_LOAD_RENDER) != 0)
+                continue;
+            const FT_GlyphSlot slot = m_face->glyph;
+            m.height = int(slot->bitmap.rows);
+            m.bearingX = -float(slot->metrics.horiBearingX) / 64.0f;
+            m.descent = float(slot->metrics.height - slot->metrics.horiBearingY) / 64.0f;
+            m.advance = std::max(float(slot->bitmap.width), float(slot->metrics.horiAdvance) / 64.0f);
+        }
+    }
+
+    const std::vector<Point>& layout(const std::string& text, int size, bool kerning, Size& box)
+    {
+        if (m_positions.size() < text.size())
+            m_positions.resize(text.size());
+        m_lineWidths.assign(1, 0.0f);
+        float maxLineWidth = 0;
+        for (const unsigned char c : text) {
+            if (c == '\n')
+                m_lineWidths.push_back(0.0f);
+            else if (c >= 32)
+                m_lineWidths.back() += m_metrics[c].advance;
+            maxLineWidth = std::max(maxLineWidth, m_lineWidths.back());
+        }
+        int penX = 0, lineTop = 0;
+        FT_UInt previous = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            const Metrics& m = m_metrics[c];
+            if (c == '\n') {
+                lineTop += size + 2;
+                penX = 0;
+                previous = 0;
+            }
+            if (kerning && previous && m.index) {
+                FT_Vector delta{};
+                FT_Get_Kerning(m_face, previous, m.index, FT_KERNING_DEFAULT, &delta);
+                penX += int(delta.x >> 6);
+            }
+            m_positions[i] = Point(penX, int(float(size - m.height) + m.descent - 1.0f + float(lineTop)));
+            if (c >= 32 && c != '\n')
+                penX = int(m.advance + m.bearingX + float(penX));
+            previous = m.index;
+        }
+        box = Size(int(maxLineWidth), int(float(lineTop + size) + m_metrics['y'].descent));
+        return m_positions;
+    }
+
+    bool hasKerning() const { return FT_HAS_KERNING(m_face); }
+
+private:
+    struct Metrics
+    {
+        FT_UInt index = 0;
+        int height = 0;
+        float bearingX = 0, descent = 0, advance = 0;
+    };
+    FT_Face m_face;
+    std::array<Metrics, 256> m_metrics{};
+    std::vector<Point> m_positions;
+    std::vector<float> m_lineWidths;
+};
+
+CachedAdvancesLayout& peer()
+{
+    static CachedAdvancesLayout layout(reference());
+    return layout;
+}
+
 void BM_TtfLayout(benchmark::State& state)
 {
     const TtfFontPtr font = programFont();
@@ -116,7 +205,59 @@ void BM_TtfWrap(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
-void BM_HarfBuzzShape(benchmark::State& state)
+void BM_TtfLayoutPeer_CachedAdvances(benchmark::State& state)
+{
+    const std::string text = sample(std::size_t(state.range(0)));
+    Size box;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(peer().layout(text, PixelSize, false, box).data());
+        benchmark::DoNotOptimize(box);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+void BM_TtfLayoutPeer_CachedAdvancesAndKerning(benchmark::State& state)
+{
+    if (!peer().hasKerning())
+        state.SetLabel("the face has no kerning table: no pair moves");
+    const std::string text = sample(std::size_t(state.range(0)));
+    Size box;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(peer().layout(text, PixelSize, true, box).data());
+        benchmark::DoNotOptimize(box);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+// Ours and the peer without kerning (the same work), alternating in one run:
+// ours / peer in wall time.
+void BM_TtfLayoutVsCachedAdvancesRatio(benchmark::State& state)
+{
+    const TtfFontPtr font = programFont();
+    if (!font || !font->getGlyphSet(PixelSize)) {
+        state.SkipWithError("no display or no DejaVu Sans");
+        return;
+    }
+    const std::string text = sample(std::size_t(state.range(0)));
+    const auto seconds = [](auto&& body) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 1000; ++i)
+            body();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    double ours = 0, theirs = 0;
+    Size box;
+    for (auto _ : state) {
+        ours += seconds([&] {
+            benchmark::DoNotOptimize(font->calculateGlyphsPositions(text, PixelSize, Fw::AlignTopLeft, &box).data());
+        });
+        theirs += seconds([&] { benchmark::DoNotOptimize(peer().layout(text, PixelSize, false, box).data()); });
+    }
+    state.counters["ours/peer"] = ours / theirs;
+}
+
+// Not a peer: shapes the whole text again on every call.
+void BM_HarfBuzzShapeEveryCall(benchmark::State& state)
 {
     FreeTypeFace& face = reference();
     const std::string text = sample(std::size_t(state.range(0)));
@@ -138,7 +279,8 @@ void BM_HarfBuzzShape(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
-void BM_FreeTypeMeasure(benchmark::State& state)
+// Not a peer: loads every glyph from the face again on every call.
+void BM_FreeTypeLoadEveryGlyphEveryCall(benchmark::State& state)
 {
     FreeTypeFace& face = reference();
     const std::string text = sample(std::size_t(state.range(0)));
@@ -157,5 +299,8 @@ void BM_FreeTypeMeasure(benchmark::State& state)
 
 BENCHMARK(BM_TtfLayout)->Arg(16)->Arg(64)->Arg(256);
 BENCHMARK(BM_TtfWrap)->Arg(16)->Arg(64)->Arg(256);
-BENCHMARK(BM_HarfBuzzShape)->Arg(16)->Arg(64)->Arg(256);
-BENCHMARK(BM_FreeTypeMeasure)->Arg(16)->Arg(64)->Arg(256);
+BENCHMARK(BM_TtfLayoutPeer_CachedAdvances)->Arg(16)->Arg(64)->Arg(256);
+BENCHMARK(BM_TtfLayoutPeer_CachedAdvancesAndKerning)->Arg(16)->Arg(64)->Arg(256);
+BENCHMARK(BM_TtfLayoutVsCachedAdvancesRatio)->Arg(16)->Arg(64)->Arg(256)->Iterations(20);
+BENCHMARK(BM_HarfBuzzShapeEveryCall)->Arg(16)->Arg(64)->Arg(256);
+BENCHMARK(BM_FreeTypeLoadEveryGlyphEveryCall)->Arg(16)->Arg(64)->Arg(256);

@@ -131,6 +131,8 @@ void GraphicalApplication::renderTurn()
             m_backgroundFrameCounter.addFrame();
             g_ui.render(Fw::BothPanes);
         }
+        if (g_painter)
+            g_painter->flush();
         g_window.swapBuffers();
     }
 

@@ -50,12 +50,12 @@ void CoordsBuffer::addRepeatedRects(const Rect& dest, const Rect& src)
         const int tileBottom = std::min(oy + srcHeight - 1, destHeight - 1);
         for (int ox = 0; ox < destWidth; ox += srcWidth) {
             const int tileRight = std::min(ox + srcWidth - 1, destWidth - 1);
-            const Rect tile(Point(dest.left() + ox, dest.top() + oy), Point(dest.left() + tileRight, dest.top() + tileBottom));
+            const Rect tile(Point(dest.left() + ox, dest.top() + oy),
+                            Point(dest.left() + tileRight, dest.top() + tileBottom));
             // The source is shortened by exactly what the tile lost at its
             // right and bottom edge.
             const Rect tileSrc(src.topLeft(), tile.size());
-            m_vertexArray.addRect(tile);
-            m_textureCoordArray.addRect(tileSrc);
+            addRectTriangles(tile, tileSrc);
         }
     }
 }

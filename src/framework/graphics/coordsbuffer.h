@@ -27,6 +27,13 @@ public:
     // coordinates.
     void addRect(const Rect& dest, const Rect& src);
     void addUpsideDownRect(const Rect& dest, const Rect& src);
+    // Two triangles (six vertices) with the source's corners as texture
+    // coordinates: a textured rect that many others can join in one draw.
+    void addRectTriangles(const Rect& dest, const Rect& src)
+    {
+        m_vertexArray.addRect(dest);
+        m_textureCoordArray.addRect(src);
+    }
     // The destination with x and y exchanged.
     void addTransposedRect(const Rect& dest, const Rect& src);
     void addTriangle(const Point& a, const Point& b, const Point& c);

@@ -85,6 +85,9 @@ void FrameBuffer::release()
 
 void FrameBuffer::internalBind()
 {
+    // Collected draws belong to the target they were made for.
+    if (g_painter)
+        g_painter->flush();
     if (m_fbo) {
         VALIDATE(boundFbo != m_fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
@@ -97,6 +100,8 @@ void FrameBuffer::internalBind()
 
 void FrameBuffer::internalRelease()
 {
+    if (g_painter)
+        g_painter->flush();
     if (m_fbo) {
         VALIDATE(boundFbo == m_fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, m_prevBoundFbo);
@@ -117,6 +122,7 @@ void FrameBuffer::internalRelease()
         glDisable(GL_BLEND);
         g_painter->setColor(Color(1.0f, 1.0f, 1.0f, 1.0f));
         g_painter->drawTexturedRect(region, m_screenBackup, region);
+        g_painter->flush();
         glEnable(GL_BLEND);
     }
 }

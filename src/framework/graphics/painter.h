@@ -48,6 +48,12 @@ public:
     virtual void saveAndResetState() = 0;
     virtual void restoreSavedState() = 0;
 
+    // Sends the draws collected so far to OpenGL. The painter flushes by
+    // itself before each change of its own state; whoever touches OpenGL
+    // directly (frame-buffer binds, read-back, swap, texture uploads,
+    // programs and uniforms) flushes first.
+    virtual void flush() {}
+
     // Fills the target (limited by the clip rect while clipping is on).
     virtual void clear(const Color& color) = 0;
     virtual void drawCoords(CoordsBuffer& coordsBuffer, DrawMode drawMode = Triangles) = 0;

@@ -1,5 +1,6 @@
 #include "screenshot.h"
 #include "image.h"
+#include "painter.h"
 
 #include <framework/core/asyncdispatcher.h>
 #include <framework/core/logger.h>
@@ -13,6 +14,8 @@ std::shared_ptr<std::vector<uint8>> readScreenPixels(const Size& size)
     auto pixels = std::make_shared<std::vector<uint8>>(bytes);
     if (bytes == 0)
         return pixels;
+    if (g_painter)
+        g_painter->flush();
     // Rows of RGBA are always 4-byte aligned, but the pack state may have
     // been changed by someone else.
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -1,6 +1,7 @@
 #include "shaderprogram.h"
 #include "graphics.h"
 #include "matrix.h"
+#include "painter.h"
 
 #include <framework/core/logger.h>
 #include <framework/stdext/assert.h>
@@ -8,6 +9,18 @@
 #include <framework/graphics/opengl.h>
 
 #include <algorithm>
+
+namespace {
+
+// A change of program or uniform must not reach the painter's collected
+// draws, which were made under the old one.
+void flushPainter()
+{
+    if (g_painter)
+        g_painter->flush();
+}
+
+} // namespace
 
 uint ShaderProgram::s_currentProgram = 0;
 
@@ -96,6 +109,7 @@ bool ShaderProgram::bind()
         return true;
     if (!m_linked && !link())
         return false;
+    flushPainter();
     glUseProgram(m_programId);
     s_currentProgram = m_programId;
     return true;
@@ -105,6 +119,7 @@ void ShaderProgram::release()
 {
     if (s_currentProgram == 0)
         return;
+    flushPainter();
     glUseProgram(0);
     s_currentProgram = 0;
 }
@@ -146,45 +161,54 @@ int ShaderProgram::getUniformSlot(int slot) const
 
 void ShaderProgram::setUniformValue(int slot, float value)
 {
+    flushPainter();
     glUniform1f(getUniformSlot(slot), value);
 }
 
 void ShaderProgram::setUniformValue(int slot, float x, float y)
 {
+    flushPainter();
     glUniform2f(getUniformSlot(slot), x, y);
 }
 
 void ShaderProgram::setUniformValue(int slot, float x, float y, float z, float w)
 {
+    flushPainter();
     glUniform4f(getUniformSlot(slot), x, y, z, w);
 }
 
 void ShaderProgram::setUniformValue(int slot, int value)
 {
+    flushPainter();
     glUniform1i(getUniformSlot(slot), value);
 }
 
 void ShaderProgram::setUniformValue(int slot, const Matrix3& matrix)
 {
+    flushPainter();
     glUniformMatrix3fv(getUniformSlot(slot), 1, GL_FALSE, matrix.data());
 }
 
 void ShaderProgram::setUniformValue(const char* name, float value)
 {
+    flushPainter();
     glUniform1f(glGetUniformLocation(m_programId, name), value);
 }
 
 void ShaderProgram::setUniformValue(const char* name, float x, float y)
 {
+    flushPainter();
     glUniform2f(glGetUniformLocation(m_programId, name), x, y);
 }
 
 void ShaderProgram::setUniformValue(const char* name, float x, float y, float z, float w)
 {
+    flushPainter();
     glUniform4f(glGetUniformLocation(m_programId, name), x, y, z, w);
 }
 
 void ShaderProgram::setUniformValue(const char* name, int value)
 {
+    flushPainter();
     glUniform1i(glGetUniformLocation(m_programId, name), value);
 }

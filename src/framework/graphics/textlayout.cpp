@@ -52,22 +52,7 @@ void addGlyphQuad(CoordsBuffer& buffer, const Rect& dest, const Rect& src)
 {
     // Painter::drawTextureCoords draws triangles, so each glyph is two of
     // them, in the vertex order of a filled rect.
-    const float dx1 = float(dest.left()), dy1 = float(dest.top());
-    const float dx2 = float(dest.right() + 1), dy2 = float(dest.bottom() + 1);
-    const float sx1 = float(src.left()), sy1 = float(src.top());
-    const float sx2 = float(src.right() + 1), sy2 = float(src.bottom() + 1);
-    buffer.addVertex(dx1, dy1);
-    buffer.addVertex(dx2, dy1);
-    buffer.addVertex(dx1, dy2);
-    buffer.addVertex(dx1, dy2);
-    buffer.addVertex(dx2, dy1);
-    buffer.addVertex(dx2, dy2);
-    buffer.addTextureCoord(sx1, sy1);
-    buffer.addTextureCoord(sx2, sy1);
-    buffer.addTextureCoord(sx1, sy2);
-    buffer.addTextureCoord(sx1, sy2);
-    buffer.addTextureCoord(sx2, sy1);
-    buffer.addTextureCoord(sx2, sy2);
+    buffer.addRectTriangles(dest, src);
 }
 
 std::string wrapText(const std::string& text, int maxWidth, const std::function<int(const std::string&)>& measure)

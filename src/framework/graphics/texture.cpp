@@ -97,8 +97,11 @@ void Texture::createTexture()
 
 void Texture::bind()
 {
-    if (g_painter)
+    // Whatever follows changes the texture, which a collected draw may use.
+    if (g_painter) {
+        g_painter->flush();
         g_painter->setTexture(TexturePtr(this));
+    }
     glBindTexture(GL_TEXTURE_2D, m_id);
 }
 

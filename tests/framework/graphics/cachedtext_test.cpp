@@ -106,13 +106,18 @@ TEST_F(CachedTextTest, UnchangedTextInAnUnchangedRectAllocatesNothing)
     text.setText("Steady name plate");
     Target target(128, 64);
     const Rect rect(0, 0, 120, 40);
-    // The first frames build the quads and warm the driver up.
-    for (int i = 0; i < 3; ++i)
+    // The first frames build the quads and warm the driver up. Each frame
+    // ends with the painter's collected draws sent, as at a buffer swap.
+    const auto frame = [&] {
         text.draw(rect);
+        g_painter->flush();
+    };
+    for (int i = 0; i < 3; ++i)
+        frame();
 
     EXPECT_EQ(allocationsOf([&] {
                   for (int i = 0; i < 100; ++i)
-                      text.draw(rect);
+                      frame();
               }),
               0);
 

@@ -159,6 +159,8 @@ void resetTarget(const Color& clearColor)
 Rgba pixelAt(int x, int y, int height)
 {
     uint8 rgba[4] = {};
+    if (g_painter)
+        g_painter->flush();
     glFinish();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);

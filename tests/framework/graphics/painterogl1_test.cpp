@@ -46,9 +46,15 @@ protected:
     }
 
 #ifdef KESTRUNE_GLES
-    PainterOGL& painter() { return *static_cast<PainterOGL*>(g_painter); }
+    PainterOGL& painter()
+    {
+        return *static_cast<PainterOGL*>(g_painter);
+    }
 #else
-    PainterOGL1& painter() { return *static_cast<PainterOGL1*>(g_painter); }
+    PainterOGL1& painter()
+    {
+        return *static_cast<PainterOGL1*>(g_painter);
+    }
 #endif
 };
 
@@ -59,10 +65,10 @@ Rgba texel(int x, int y)
 
 #define EXPECT_PIXEL(x, y, ...)                                                                                        \
     do {                                                                                                               \
-        const Rgba expected_ = __VA_ARGS__;                                                                           \
+        const Rgba expected_ = __VA_ARGS__;                                                                            \
         const Rgba actual_ = pixelAt(x, y);                                                                            \
-        EXPECT_TRUE(near(actual_, expected_)) << "pixel (" << (x) << ", " << (y) << ") is " << toString(actual_)      \
-                                              << ", expected " << toString(expected_);                                \
+        EXPECT_TRUE(near(actual_, expected_)) << "pixel (" << (x) << ", " << (y) << ") is " << toString(actual_)       \
+                                              << ", expected " << toString(expected_);                                 \
     } while (0)
 
 TEST_F(PainterOGL1Test, AFilledRectCoversExactlyItsPixels)
@@ -100,6 +106,23 @@ TEST_F(PainterOGL1Test, InvalidRectsAndDegenerateShapesDrawNothing)
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 12; ++x)
             ASSERT_TRUE(near(pixelAt(x, y), {0, 0, 0, 0})) << x << "," << y;
+}
+
+// A buffer filled by hand with fewer texture coordinates than vertices: only
+// the vertices that have a pair are drawn, and nothing is read past the pairs.
+TEST_F(PainterOGL1Test, OnlyVerticesWithTextureCoordinatesAreDrawnTextured)
+{
+    const TexturePtr texture = gradientTexture(4, 4);
+    painter().setAlphaWriting(true);
+    painter().setTexture(texture);
+    CoordsBuffer coords;
+    coords.addRect(Rect(0, 0, 8, 8));
+    for (const auto& [u, v] : {std::pair{0.0f, 0.0f}, {4.0f, 0.0f}, {0.0f, 4.0f}})
+        coords.addTextureCoord(u, v);
+    painter().drawCoords(coords);
+    // The first triangle covers the top-left half; the second was dropped.
+    EXPECT_PIXEL(1, 1, texel(0, 0));
+    EXPECT_PIXEL(6, 6, {0, 0, 0, 0});
 }
 
 TEST_F(PainterOGL1Test, ATexturedRectShowsItsSourceStretched)
@@ -322,13 +345,16 @@ TEST_F(PainterOGL1Test, TexturingIsSwitchedOnlyBetweenTexturedAndFilledDraws)
 {
     const TexturePtr texture = gradientTexture(2, 2);
     painter().drawTexture(Rect(0, 0, 2, 2), texture);
+    painter().flush();
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
     painter().drawFilledRect(Rect(4, 0, 2, 2));
+    painter().flush();
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(GLuint(bound), texture->getId()) << "setting no texture leaves the last one bound";
     painter().drawTexture(Rect(0, 0, 2, 2), texture);
+    painter().flush();
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
 }
 

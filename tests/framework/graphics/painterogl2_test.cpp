@@ -30,17 +30,26 @@ namespace {
 [[maybe_unused]] std::string targetPixels()
 {
     std::string rgba(static_cast<std::size_t>(TargetWidth * TargetHeight * 4), '\0');
+    g_painter->flush();
     glFinish();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, TargetWidth, TargetHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     return rgba;
 }
 
+struct Probe
+{
+    int x, y;
+    Rgba expected;
+};
+
 struct Scene
 {
     const char* name;
     Color clearColor;
     std::function<void(Painter&)> draw;
+    // Pixels that both painters' pictures must show.
+    std::vector<Probe> probes = {};
 };
 
 // What the fixed-function painter's pixel tests draw, and a little more.
@@ -92,8 +101,8 @@ struct Scene
          [gradient](Painter& p) {
              p.setAlphaWriting(true);
              const Painter::CompositionMode modes[] = {
-                 Painter::CompositionMode_Normal,  Painter::CompositionMode_Multiply,
-                 Painter::CompositionMode_Addition, Painter::CompositionMode_Replace,
+                 Painter::CompositionMode_Normal,       Painter::CompositionMode_Multiply,
+                 Painter::CompositionMode_Addition,     Painter::CompositionMode_Replace,
                  Painter::CompositionMode_DestBlending, Painter::CompositionMode_Light};
              int x = 0;
              for (const auto mode : modes) {
@@ -158,6 +167,32 @@ struct Scene
              p.setColor(Color(1.0f, 1.0f, 1.0f, 1.0f));
              p.drawTextureCoords(textured, gradient);
          }},
+        // No texture given: nothing is drawn, though another one is current.
+        {"texture coordinates without a texture",
+         Color(0.0f, 0.0f, 0.0f, 0.0f),
+         [gradient](Painter& p) {
+             p.setAlphaWriting(true);
+             p.drawTexture(Rect(0, 0, 8, 8), gradient);
+             CoordsBuffer textured;
+             textured.addRect(Rect(20, 0, 8, 8), Rect(0, 0, 4, 4));
+             p.drawTextureCoords(textured, nullptr);
+         },
+         {{22, 2, {0, 0, 0, 0}}, {25, 6, {0, 0, 0, 0}}}},
+        // A filled draw is untextured by kind and keeps the current texture,
+        // which the next coordinate draw uses.
+        {"a filled draw keeps the texture",
+         Color(0.0f, 0.0f, 0.0f, 0.0f),
+         [strip](Painter& p) {
+             p.setAlphaWriting(true);
+             p.drawTexture(Rect(0, 0, 3, 2), strip);
+             p.setColor(Color(1.0f, 0.0f, 0.0f, 1.0f));
+             p.drawFilledRect(Rect(10, 0, 4, 4));
+             p.setColor(Color(1.0f, 1.0f, 1.0f, 1.0f));
+             CoordsBuffer textured;
+             textured.addRect(Rect(20, 0, 3, 2), Rect(0, 0, 3, 2));
+             p.drawCoords(textured, Painter::TriangleStrip);
+         },
+         {{11, 1, {255, 0, 0, 255}}, {20, 0, {10, 10, 200, 255}}, {22, 1, {79, 44, 176, 225}}}},
     };
 }
 
@@ -270,6 +305,17 @@ TEST_F(PainterOGL2Test, DrawsEverySceneAsTheFixedFunctionPainterDoes)
                             << first;
         // The scene drew something, so the comparison means something.
         EXPECT_TRUE(shader != std::string(shader.size(), '\0')) << all[n].name << " drew nothing";
+        for (const Probe& probe : all[n].probes) {
+            for (const std::string* picture : {&shader, &fixed}) {
+                const std::size_t at = (std::size_t(TargetHeight - 1 - probe.y) * TargetWidth + probe.x) * 4;
+                const Rgba actual{uint8((*picture)[at]), uint8((*picture)[at + 1]), uint8((*picture)[at + 2]),
+                                  uint8((*picture)[at + 3])};
+                EXPECT_TRUE(near(actual, probe.expected))
+                    << all[n].name << ", " << (picture == &shader ? "shader" : "fixed-function") << " painter: ("
+                    << probe.x << ", " << probe.y << ") is " << toString(actual) << ", expected "
+                    << toString(probe.expected);
+            }
+        }
     }
 }
 #endif
@@ -278,8 +324,10 @@ TEST_F(PainterOGL2Test, FilledDrawsUseTheSolidProgramAndTexturedOnesTheTexturedU
 {
     const TexturePtr texture = gradientTexture(2, 2, 30);
     painter().drawFilledRect(Rect(0, 0, 2, 2));
+    painter().flush();
     EXPECT_EQ(ShaderProgram::getCurrentProgram(), painter().getDrawSolidColorProgram()->getProgramId());
     painter().drawTexture(Rect(0, 0, 2, 2), texture);
+    painter().flush();
     EXPECT_EQ(ShaderProgram::getCurrentProgram(), painter().getDrawTexturedProgram()->getProgramId());
     // A filled draw leaves the current texture as it was.
     EXPECT_EQ(painter().getTexture(), texture);
@@ -292,6 +340,7 @@ TEST_F(PainterOGL2Test, FilledDrawsUseTheSolidProgramAndTexturedOnesTheTexturedU
              [&] { painter().drawFilledTriangle(Point(0, 0), Point(2, 0), Point(0, 2)); }}) {
         ShaderProgram::release();
         draw();
+        painter().flush();
         EXPECT_EQ(ShaderProgram::getCurrentProgram(), program->getProgramId());
     }
     painter().setShaderProgram(nullptr);
@@ -304,8 +353,10 @@ TEST_F(PainterOGL2Test, AnUntexturedDrawDisablesTheTextureCoordinateArrayOnlyFor
     painter().setShaderProgram(program);
     GlCallCounter counter;
     painter().drawTexture(Rect(0, 0, 2, 2), texture);
+    painter().flush();
     EXPECT_EQ(counter.count("glDisableVertexAttribArray(1)"), 0);
     painter().drawFilledRect(Rect(0, 0, 2, 2));
+    painter().flush();
     EXPECT_EQ(counter.count("glDisableVertexAttribArray(1)"), 1);
     EXPECT_EQ(counter.count("glEnableVertexAttribArray(1)"), 1);
     GLint enabled = 0;
@@ -326,6 +377,7 @@ TEST_F(PainterOGL2Test, AFilledDrawHandsTheProgramEverythingButTheTextureMatrix)
     painter().setTexture(texture); // sets the painter's texture matrix
     g_clock.update(51'500'000);
     painter().drawFilledRect(Rect(0, 0, 2, 2));
+    painter().flush();
 
     EXPECT_EQ(uniform(program, PainterShaderProgram::COLOR_UNIFORM, 4), (std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f}));
     EXPECT_EQ(uniform(program, PainterShaderProgram::OPACITY_UNIFORM, 1), std::vector<float>{0.5f});
@@ -342,26 +394,25 @@ TEST_F(PainterOGL2Test, AFilledDrawHandsTheProgramEverythingButTheTextureMatrix)
               (std::vector<float>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
 
     painter().drawTexture(Rect(0, 0, 2, 2), texture);
+    painter().flush();
     EXPECT_FLOAT_EQ(uniform(program, PainterShaderProgram::TEXTURE_MATRIX_UNIFORM, 9)[0], 1.0f / 4.0f);
     painter().setShaderProgram(nullptr);
     g_clock.update();
 }
 
-TEST_F(PainterOGL2Test, ADrawOfTextureCoordinatesWithoutATextureIsUntexturedThroughTheTexturedProgram)
+// As in the fixed-function painter: with no texture, or an empty one, a
+// draw of texture coordinates is a caller's error and draws nothing (the
+// textured program would otherwise sample whatever texture was bound last).
+TEST_F(PainterOGL2Test, ADrawOfTextureCoordinatesWithoutATextureOrWithAnEmptyOneDrawsNothing)
 {
-    painter().setAlphaWriting(true);
-    painter().setColor(Color(1.0f, 1.0f, 1.0f, 1.0f));
+    painter().setTexture(gradientTexture(2, 2, 30));
     CoordsBuffer coords;
     coords.addRect(Rect(0, 0, 4, 4), Rect(0, 0, 4, 4));
-    GlCallCounter counter;
+    GlStateCounter counter;
     painter().drawTextureCoords(coords, nullptr);
-    EXPECT_EQ(counter.count("glDisableVertexAttribArray(1)"), 1);
-    EXPECT_EQ(ShaderProgram::getCurrentProgram(), painter().getDrawTexturedProgram()->getProgramId());
-
-    // An empty texture draws nothing at all.
-    counter.reset();
     painter().drawTextureCoords(coords, TexturePtr(new Texture));
-    EXPECT_EQ(counter.count("glDisableVertexAttribArray(1)"), 0);
+    painter().flush();
+    EXPECT_EQ(counter.count("glDrawArrays"), 0) << counter.describe();
 }
 
 TEST_F(PainterOGL2Test, ASteadyFrameMakesNoRedundantProgramOrUniformCall)
@@ -408,6 +459,7 @@ TEST_F(PainterOGL2Test, SwitchingToTheFixedFunctionPainterUnbindsTheShaderPainte
     EXPECT_TRUE(g_graphics.canUseShaders());
     EXPECT_TRUE(painter().hasShaders());
     painter().drawFilledRect(Rect(0, 0, 2, 2));
+    painter().flush();
     EXPECT_NE(ShaderProgram::getCurrentProgram(), 0u);
 
     EXPECT_TRUE(g_graphics.selectPainterEngine(Graphics::Painter_OpenGL1));
@@ -437,9 +489,9 @@ TEST(PainterEngineWithoutShaders, OnlyTheFixedFunctionPainterExists)
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no X display";
     if (!std::getenv("KESTRUNE_SHADERLESS_CHILD")) {
-        const std::string out = commandOutput(
-            "MESA_GL_VERSION_OVERRIDE=1.5 KESTRUNE_SHADERLESS_CHILD=1 /proc/" + std::to_string(getpid()) +
-            "/exe --gtest_filter=PainterEngineWithoutShaders.OnlyTheFixedFunctionPainterExists 2>&1");
+        const std::string out =
+            commandOutput("MESA_GL_VERSION_OVERRIDE=1.5 KESTRUNE_SHADERLESS_CHILD=1 /proc/" + std::to_string(getpid()) +
+                          "/exe --gtest_filter=PainterEngineWithoutShaders.OnlyTheFixedFunctionPainterExists 2>&1");
         EXPECT_NE(out.find("OpenGL 1.5"), std::string::npos) << out;
         EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
         return;

@@ -7,6 +7,8 @@
 
 #include <framework/graphics/opengl.h>
 
+#include <algorithm>
+
 namespace {
 
 // OpenGL is only touched once the graphics layer is up; state set before is
@@ -14,6 +16,31 @@ namespace {
 bool glReady()
 {
     return g_graphics.isOk();
+}
+
+// What OpenGL draws of `count` vertices as triangles: a strip's triangle i is
+// its vertices i, i + 1 and i + 2 (the winding does not matter, nothing is
+// culled); a triangle list drops an incomplete last triangle.
+int triangleVertexCount(int count, Painter::DrawMode drawMode)
+{
+    if (drawMode == Painter::TriangleStrip)
+        return count >= 3 ? (count - 2) * 3 : 0;
+    return count / 3 * 3;
+}
+
+void appendAsTriangles(VertexArray& to, const float* from, int count, Painter::DrawMode drawMode)
+{
+    if (drawMode == Painter::Triangles) {
+        to.append(from, std::size_t(count / 3 * 3) * 2);
+        return;
+    }
+    for (int i = 0; i + 2 < count; ++i)
+        to.append(from + 2 * i, 6);
+}
+
+bool drawable(const TexturePtr& texture)
+{
+    return texture && !texture->isEmpty();
 }
 
 } // namespace
@@ -24,6 +51,7 @@ PainterOGL::PainterOGL()
     setResolution(g_graphics.getViewportSize());
 }
 
+// A batch left at destruction is dropped: the painter no longer draws.
 PainterOGL::~PainterOGL() = default;
 
 void PainterOGL::resetState()
@@ -41,6 +69,7 @@ void PainterOGL::resetState()
 
 void PainterOGL::refreshState()
 {
+    flush();
     if (!glReady())
         return;
     updateGlViewport();
@@ -53,7 +82,10 @@ void PainterOGL::refreshState()
 
 void PainterOGL::saveState()
 {
+    // The assertion text is the expression as written.
+    // clang-format off
     VALIDATE(m_oldStateIndex<10);
+    // clang-format on
     PainterState& state = m_olderStates[m_oldStateIndex];
     state.resolution = m_resolution;
     state.transformMatrix = m_transformMatrix;
@@ -102,6 +134,7 @@ void PainterOGL::restoreSavedState()
 
 void PainterOGL::clear(const Color& color)
 {
+    flush();
     glClearColor(color.rF(), color.gF(), color.bF(), color.aF());
     glClear(GL_COLOR_BUFFER_BIT);
 }
@@ -110,6 +143,7 @@ void PainterOGL::setCompositionMode(CompositionMode compositionMode)
 {
     if (m_compositionMode == compositionMode)
         return;
+    flush();
     m_compositionMode = compositionMode;
     updateGlCompositionMode();
 }
@@ -118,6 +152,7 @@ void PainterOGL::setBlendEquation(BlendEquation blendEquation)
 {
     if (m_blendEquation == blendEquation)
         return;
+    flush();
     m_blendEquation = blendEquation;
     updateGlBlendEquation();
 }
@@ -126,6 +161,7 @@ void PainterOGL::setClipRect(const Rect& clipRect)
 {
     if (m_clipRect == clipRect)
         return;
+    flush();
     m_clipRect = clipRect;
     updateGlClipRect();
 }
@@ -138,6 +174,7 @@ void PainterOGL::setTexture(const TexturePtr& texture)
     if (m_texture == texture)
         return;
 
+    flush();
     m_texture = texture;
     unsigned glTextureId = 0;
     if (texture) {
@@ -153,10 +190,61 @@ void PainterOGL::setTexture(const TexturePtr& texture)
     }
 }
 
+void PainterOGL::setColor(const Color& color)
+{
+    if (m_color == color)
+        return;
+    flush();
+    m_color = color;
+    updateGlColor();
+}
+
+void PainterOGL::setOpacity(float opacity)
+{
+    if (m_opacity == opacity)
+        return;
+    flush();
+    m_opacity = opacity;
+    updateGlColor();
+}
+
+void PainterOGL::setShaderProgram(const PainterShaderProgramPtr& shaderProgram)
+{
+    if (m_shaderProgram == shaderProgram)
+        return;
+    flush();
+    Painter::setShaderProgram(shaderProgram);
+}
+
+void PainterOGL::setTransformMatrix(const Matrix3& transformMatrix)
+{
+    if (m_transformMatrix == transformMatrix)
+        return;
+    flush();
+    m_transformMatrix = transformMatrix;
+}
+
+void PainterOGL::setProjectionMatrix(const Matrix3& projectionMatrix)
+{
+    if (m_projectionMatrix == projectionMatrix)
+        return;
+    flush();
+    m_projectionMatrix = projectionMatrix;
+}
+
+void PainterOGL::setTextureMatrix(const Matrix3& textureMatrix)
+{
+    if (m_textureMatrix == textureMatrix)
+        return;
+    flush();
+    m_textureMatrix = textureMatrix;
+}
+
 void PainterOGL::setAlphaWriting(bool enable)
 {
     if (m_alphaWriting == enable)
         return;
+    flush();
     m_alphaWriting = enable;
     updateGlAlphaWriting();
 }
@@ -165,9 +253,12 @@ void PainterOGL::setResolution(const Size& resolution)
 {
     // Maps pixel (0, 0) to the top-left corner of clip space and
     // (width, height) to the bottom-right.
+    // clang-format off
     const Matrix3 projectionMatrix(2.0f / resolution.width(), 0.0f, 0.0f,
                                    0.0f, -2.0f / resolution.height(), 0.0f,
                                    -1.0f, 1.0f, 1.0f);
+    // clang-format on
+    flush();
     m_resolution = resolution;
     setProjectionMatrix(projectionMatrix);
     if (g_painter == this)
@@ -292,4 +383,130 @@ void PainterOGL::updateGlTexture()
     if (!glReady() || m_glTextureId == 0)
         return;
     glBindTexture(GL_TEXTURE_2D, m_glTextureId);
+}
+
+void PainterOGL::flush()
+{
+    // The program's own uniform uploads during the draw ask for a flush too.
+    if (m_flushing || m_batchVertices.vertexCount() == 0)
+        return;
+    m_flushing = true;
+    if (glReady())
+        drawArrays(m_batchVertices.vertices(), m_batchTextured ? m_batchTexCoords.vertices() : nullptr,
+                   m_batchVertices.vertexCount(), Triangles, m_batchProgram);
+    m_batchVertices.clear();
+    m_batchTexCoords.clear();
+    m_flushing = false;
+}
+
+void PainterOGL::submit(const CoordsBuffer& coords, DrawMode drawMode, bool textured)
+{
+    // Texture coordinates are read only for the vertices that have them.
+    textured = textured && coords.getTextureCoordCount() > 0;
+    int vertexCount = coords.getVertexCount();
+    if (textured)
+        vertexCount = std::min(vertexCount, coords.getTextureCoordCount());
+    const int triangleVertices = triangleVertexCount(vertexCount, drawMode);
+    if (triangleVertices == 0 || !glReady())
+        return;
+
+    PainterShaderProgram* const program = prepareDraw(textured);
+    if (!collectsDraws()) {
+        // Arrays may have been turned off with a batch still waiting.
+        flush();
+        drawArrays(coords.getVertexArray(), textured ? coords.getTextureCoordArray() : nullptr, vertexCount, drawMode,
+                   program);
+        return;
+    }
+
+    const int pending = m_batchVertices.vertexCount();
+    if (pending > 0 &&
+        (textured != m_batchTextured || program != m_batchProgram || pending + triangleVertices > MaxBatchVertices))
+        flush();
+    m_batchTextured = textured;
+    m_batchProgram = program;
+    appendAsTriangles(m_batchVertices, coords.getVertexArray(), vertexCount, drawMode);
+    if (textured)
+        appendAsTriangles(m_batchTexCoords, coords.getTextureCoordArray(), vertexCount, drawMode);
+}
+
+void PainterOGL::drawCoords(CoordsBuffer& coordsBuffer, DrawMode drawMode)
+{
+    const bool textured = coordsBuffer.getTextureCoordCount() > 0 && m_texture;
+    if (textured && m_texture->isEmpty())
+        return;
+    submit(coordsBuffer, drawMode, textured);
+}
+
+// Untextured by kind: the current texture stays as it is (and bound).
+void PainterOGL::drawFillCoords(CoordsBuffer& coordsBuffer)
+{
+    submit(coordsBuffer, Triangles, false);
+}
+
+// No texture, or an empty one, is a caller's error and draws nothing.
+void PainterOGL::drawTextureCoords(CoordsBuffer& coordsBuffer, const TexturePtr& texture)
+{
+    if (!drawable(texture))
+        return;
+    setTexture(texture);
+    submit(coordsBuffer, Triangles, true);
+}
+
+void PainterOGL::drawTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src)
+{
+    drawSourceRect(dest, texture, src, &CoordsBuffer::addRect, TriangleStrip);
+}
+
+void PainterOGL::drawUpsideDownTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src)
+{
+    drawSourceRect(dest, texture, src, &CoordsBuffer::addUpsideDownRect, TriangleStrip);
+}
+
+void PainterOGL::drawTransposedTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src)
+{
+    drawSourceRect(dest, texture, src, &CoordsBuffer::addTransposedRect, TriangleStrip);
+}
+
+void PainterOGL::drawRepeatedTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src)
+{
+    drawSourceRect(dest, texture, src, &CoordsBuffer::addRepeatedRects, Triangles);
+}
+
+void PainterOGL::drawSourceRect(const Rect& dest, const TexturePtr& texture, const Rect& src, AddSourceRect add,
+                                DrawMode drawMode)
+{
+    if (!dest.isValid() || !src.isValid() || !drawable(texture))
+        return;
+    setTexture(texture);
+    m_coordsBuffer.clear();
+    (m_coordsBuffer.*add)(dest, src);
+    submit(m_coordsBuffer, drawMode, true);
+}
+
+void PainterOGL::drawFilledRect(const Rect& dest)
+{
+    if (!dest.isValid())
+        return;
+    m_coordsBuffer.clear();
+    m_coordsBuffer.addRect(dest);
+    submit(m_coordsBuffer, Triangles, false);
+}
+
+void PainterOGL::drawFilledTriangle(const Point& a, const Point& b, const Point& c)
+{
+    if (a == b || a == c || b == c)
+        return;
+    m_coordsBuffer.clear();
+    m_coordsBuffer.addTriangle(a, b, c);
+    submit(m_coordsBuffer, Triangles, false);
+}
+
+void PainterOGL::drawBoundingRect(const Rect& dest, int innerLineWidth)
+{
+    if (!dest.isValid() || innerLineWidth == 0)
+        return;
+    m_coordsBuffer.clear();
+    m_coordsBuffer.addBoundingRect(dest, innerLineWidth);
+    submit(m_coordsBuffer, Triangles, false);
 }

@@ -27,6 +27,7 @@ void PainterOGL1::bind()
 
 void PainterOGL1::unbind()
 {
+    flush();
     if (g_graphics.isOk() && useClientArrays())
         glDisableClientState(GL_VERTEX_ARRAY);
 }
@@ -44,16 +45,10 @@ void PainterOGL1::refreshState()
     updateGlTextureState();
 }
 
-void PainterOGL1::drawCoords(CoordsBuffer& coordsBuffer, DrawMode drawMode)
+void PainterOGL1::drawArrays(const float* vertices, const float* texCoords, int vertexCount, DrawMode drawMode,
+                             PainterShaderProgram*)
 {
-    const int vertexCount = coordsBuffer.getVertexCount();
-    if (vertexCount == 0)
-        return;
-
-    const bool textured = coordsBuffer.getTextureCoordCount() > 0 && m_texture;
-    if (textured && m_texture->getId() == 0)
-        return;
-
+    const bool textured = texCoords != nullptr;
     if (textured != m_textureEnabled) {
         m_textureEnabled = textured;
         updateGlTextureState();
@@ -65,12 +60,10 @@ void PainterOGL1::drawCoords(CoordsBuffer& coordsBuffer, DrawMode drawMode)
 
     if (useClientArrays()) {
         if (textured)
-            glTexCoordPointer(2, GL_FLOAT, 0, coordsBuffer.getTextureCoordArray());
-        glVertexPointer(2, GL_FLOAT, 0, coordsBuffer.getVertexArray());
+            glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
+        glVertexPointer(2, GL_FLOAT, 0, vertices);
         glDrawArrays(drawMode, 0, vertexCount);
     } else {
-        const float* vertices = coordsBuffer.getVertexArray();
-        const float* texCoords = coordsBuffer.getTextureCoordArray();
         glBegin(drawMode);
         for (int i = 0; i < vertexCount; ++i) {
             if (textured)
@@ -81,113 +74,13 @@ void PainterOGL1::drawCoords(CoordsBuffer& coordsBuffer, DrawMode drawMode)
     }
 }
 
-void PainterOGL1::drawFillCoords(CoordsBuffer& coordsBuffer)
-{
-    setTexture(nullptr);
-    drawCoords(coordsBuffer, Triangles);
-}
-
-void PainterOGL1::drawTextureCoords(CoordsBuffer& coordsBuffer, const TexturePtr& texture)
-{
-    if (!texture || texture->isEmpty())
-        return;
-    setTexture(texture);
-    drawCoords(coordsBuffer, Triangles);
-}
-
-void PainterOGL1::drawTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src)
-{
-    if (!dest.isValid() || !src.isValid() || !texture || texture->isEmpty())
-        return;
-    setTexture(texture);
-    m_coordsBuffer.clear();
-    m_coordsBuffer.addRect(dest, src);
-    drawCoords(m_coordsBuffer, TriangleStrip);
-}
-
-void PainterOGL1::drawUpsideDownTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src)
-{
-    if (!dest.isValid() || !src.isValid() || !texture || texture->isEmpty())
-        return;
-    setTexture(texture);
-    m_coordsBuffer.clear();
-    m_coordsBuffer.addUpsideDownRect(dest, src);
-    drawCoords(m_coordsBuffer, TriangleStrip);
-}
-
-void PainterOGL1::drawTransposedTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src)
-{
-    if (!dest.isValid() || !src.isValid() || !texture || texture->isEmpty())
-        return;
-    setTexture(texture);
-    m_coordsBuffer.clear();
-    m_coordsBuffer.addTransposedRect(dest, src);
-    drawCoords(m_coordsBuffer, TriangleStrip);
-}
-
-void PainterOGL1::drawRepeatedTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src)
-{
-    if (!dest.isValid() || !src.isValid() || !texture || texture->isEmpty())
-        return;
-    setTexture(texture);
-    m_coordsBuffer.clear();
-    m_coordsBuffer.addRepeatedRects(dest, src);
-    drawCoords(m_coordsBuffer, Triangles);
-}
-
-void PainterOGL1::drawFilledRect(const Rect& dest)
-{
-    if (!dest.isValid())
-        return;
-    setTexture(nullptr);
-    m_coordsBuffer.clear();
-    m_coordsBuffer.addRect(dest);
-    drawCoords(m_coordsBuffer, Triangles);
-}
-
-void PainterOGL1::drawFilledTriangle(const Point& a, const Point& b, const Point& c)
-{
-    if (a == b || a == c || b == c)
-        return;
-    setTexture(nullptr);
-    m_coordsBuffer.clear();
-    m_coordsBuffer.addTriangle(a, b, c);
-    drawCoords(m_coordsBuffer, Triangles);
-}
-
-void PainterOGL1::drawBoundingRect(const Rect& dest, int innerLineWidth)
-{
-    if (!dest.isValid() || innerLineWidth == 0)
-        return;
-    setTexture(nullptr);
-    m_coordsBuffer.clear();
-    m_coordsBuffer.addBoundingRect(dest, innerLineWidth);
-    drawCoords(m_coordsBuffer, Triangles);
-}
-
-void PainterOGL1::setColor(const Color& color)
-{
-    if (m_color == color)
-        return;
-    m_color = color;
-    updateGlColor();
-}
-
-void PainterOGL1::setOpacity(float opacity)
-{
-    if (m_opacity == opacity)
-        return;
-    m_opacity = opacity;
-    updateGlColor();
-}
-
 // Restoring a saved state re-installs every matrix; an unchanged one need not
 // reach OpenGL again (bind loads them all anyway).
 void PainterOGL1::setTransformMatrix(const Matrix3& transformMatrix)
 {
     if (m_transformMatrix == transformMatrix)
         return;
-    m_transformMatrix = transformMatrix;
+    PainterOGL::setTransformMatrix(transformMatrix);
     if (g_painter == this)
         updateGlTransformMatrix();
 }
@@ -196,7 +89,7 @@ void PainterOGL1::setProjectionMatrix(const Matrix3& projectionMatrix)
 {
     if (m_projectionMatrix == projectionMatrix)
         return;
-    m_projectionMatrix = projectionMatrix;
+    PainterOGL::setProjectionMatrix(projectionMatrix);
     if (g_painter == this)
         updateGlProjectionMatrix();
 }
@@ -205,7 +98,7 @@ void PainterOGL1::setTextureMatrix(const Matrix3& textureMatrix)
 {
     if (m_textureMatrix == textureMatrix)
         return;
-    m_textureMatrix = textureMatrix;
+    PainterOGL::setTextureMatrix(textureMatrix);
     updateGlTextureMatrix();
 }
 
@@ -227,10 +120,12 @@ void PainterOGL1::loadGlMatrix(unsigned matrixMode, const Matrix3& m, bool textu
     // A texture matrix's third column is always (0, 0, 1).
     const float m2 = textureMatrix ? 0.0f : m[2];
     const float m5 = textureMatrix ? 0.0f : m[5];
+    // clang-format off
     const GLfloat expanded[16] = {m[0], m[1], 0.0f, m2,
                                   m[3], m[4], 0.0f, m5,
                                   0.0f, 0.0f, 1.0f, 0.0f,
                                   m[6], m[7], 0.0f, m[8]};
+    // clang-format on
     glLoadMatrixf(expanded);
 }
 

@@ -16,19 +16,6 @@ public:
     void bind() override;
     void unbind() override;
 
-    void drawCoords(CoordsBuffer& coordsBuffer, DrawMode drawMode = Triangles) override;
-    void drawFillCoords(CoordsBuffer& coordsBuffer) override;
-    void drawTextureCoords(CoordsBuffer& coordsBuffer, const TexturePtr& texture) override;
-    void drawTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src) override;
-    void drawUpsideDownTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src) override;
-    void drawTransposedTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src) override;
-    void drawRepeatedTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src) override;
-    void drawFilledRect(const Rect& dest) override;
-    void drawFilledTriangle(const Point& a, const Point& b, const Point& c) override;
-    void drawBoundingRect(const Rect& dest, int innerLineWidth = 1) override;
-
-    void setColor(const Color& color) override;
-    void setOpacity(float opacity) override;
     bool hasShaders() override { return false; }
 
     void refreshState() override;
@@ -36,10 +23,14 @@ public:
     void setProjectionMatrix(const Matrix3& projectionMatrix) override;
     void setTextureMatrix(const Matrix3& textureMatrix) override;
 
-    using Painter::setColor;
+protected:
+    PainterShaderProgram* prepareDraw(bool) override { return nullptr; }
+    void drawArrays(const float* vertices, const float* texCoords, int vertexCount, DrawMode drawMode,
+                    PainterShaderProgram* program) override;
+    bool collectsDraws() const override { return useClientArrays(); }
+    void updateGlColor() override;
 
 private:
-    void updateGlColor();
     void updateGlTransformMatrix();
     void updateGlProjectionMatrix();
     void updateGlTextureMatrix();

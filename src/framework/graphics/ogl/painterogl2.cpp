@@ -49,6 +49,7 @@ void PainterOGL2::bind()
 
 void PainterOGL2::unbind()
 {
+    flush();
     if (!g_graphics.isOk())
         return;
     glDisableVertexAttribArray(PainterShaderProgram::VERTEX_ATTR);
@@ -56,134 +57,39 @@ void PainterOGL2::unbind()
     PainterShaderProgram::release();
 }
 
-void PainterOGL2::selectDrawProgram(const PainterShaderProgramPtr& builtIn)
+PainterShaderProgram* PainterOGL2::prepareDraw(bool textured)
 {
-    m_drawProgram = m_shaderProgram ? m_shaderProgram.get() : builtIn.get();
+    if (m_shaderProgram)
+        return m_shaderProgram.get();
+    return textured ? m_drawTexturedProgram.get() : m_drawSolidColorProgram.get();
 }
 
-void PainterOGL2::drawCoords(CoordsBuffer& coordsBuffer, DrawMode drawMode)
+void PainterOGL2::drawArrays(const float* vertices, const float* texCoords, int vertexCount, DrawMode drawMode,
+                             PainterShaderProgram* program)
 {
-    const int vertexCount = coordsBuffer.getVertexCount();
-    if (vertexCount < 1 || !m_drawProgram)
+    if (!program || !program->bind())
         return;
 
-    const bool textured = coordsBuffer.getTextureCoordCount() > 0 && m_texture;
-    if (textured && m_texture->isEmpty())
-        return;
-
-    if (!m_drawProgram->bind())
-        return;
-
-    m_drawProgram->setTransformMatrix(m_transformMatrix);
-    m_drawProgram->setProjectionMatrix(m_projectionMatrix);
+    const bool textured = texCoords != nullptr;
+    program->setTransformMatrix(m_transformMatrix);
+    program->setProjectionMatrix(m_projectionMatrix);
     if (textured) {
-        m_drawProgram->setTextureMatrix(m_textureMatrix);
-        m_drawProgram->bindMultiTextures();
+        program->setTextureMatrix(m_textureMatrix);
+        program->bindMultiTextures();
     }
-    m_drawProgram->setOpacity(m_opacity);
-    m_drawProgram->setColor(m_color);
-    m_drawProgram->setResolution(m_resolution);
-    m_drawProgram->updateTime();
+    program->setOpacity(m_opacity);
+    program->setColor(m_color);
+    program->setResolution(m_resolution);
+    program->updateTime();
 
     if (textured)
-        glVertexAttribPointer(PainterShaderProgram::TEXCOORD_ATTR, 2, GL_FLOAT, GL_FALSE, 0,
-                              coordsBuffer.getTextureCoordArray());
+        glVertexAttribPointer(PainterShaderProgram::TEXCOORD_ATTR, 2, GL_FLOAT, GL_FALSE, 0, texCoords);
     else
         glDisableVertexAttribArray(PainterShaderProgram::TEXCOORD_ATTR);
 
-    glVertexAttribPointer(PainterShaderProgram::VERTEX_ATTR, 2, GL_FLOAT, GL_FALSE, 0, coordsBuffer.getVertexArray());
+    glVertexAttribPointer(PainterShaderProgram::VERTEX_ATTR, 2, GL_FLOAT, GL_FALSE, 0, vertices);
     glDrawArrays(drawMode, 0, vertexCount);
 
     if (!textured)
         glEnableVertexAttribArray(PainterShaderProgram::TEXCOORD_ATTR);
-}
-
-void PainterOGL2::drawFillCoords(CoordsBuffer& coordsBuffer)
-{
-    selectDrawProgram(m_drawSolidColorProgram);
-    setTexture(nullptr);
-    drawCoords(coordsBuffer, Triangles);
-}
-
-void PainterOGL2::drawTextureCoords(CoordsBuffer& coordsBuffer, const TexturePtr& texture)
-{
-    if (texture && texture->isEmpty())
-        return;
-    selectDrawProgram(m_drawTexturedProgram);
-    setTexture(texture);
-    drawCoords(coordsBuffer, Triangles);
-}
-
-void PainterOGL2::drawTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src)
-{
-    if (!dest.isValid() || !src.isValid() || !texture || texture->isEmpty())
-        return;
-    selectDrawProgram(m_drawTexturedProgram);
-    setTexture(texture);
-    m_coordsBuffer.clear();
-    m_coordsBuffer.addRect(dest, src);
-    drawCoords(m_coordsBuffer, TriangleStrip);
-}
-
-void PainterOGL2::drawUpsideDownTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src)
-{
-    if (!dest.isValid() || !src.isValid() || !texture || texture->isEmpty())
-        return;
-    selectDrawProgram(m_drawTexturedProgram);
-    setTexture(texture);
-    m_coordsBuffer.clear();
-    m_coordsBuffer.addUpsideDownRect(dest, src);
-    drawCoords(m_coordsBuffer, TriangleStrip);
-}
-
-void PainterOGL2::drawTransposedTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src)
-{
-    if (!dest.isValid() || !src.isValid() || !texture || texture->isEmpty())
-        return;
-    selectDrawProgram(m_drawTexturedProgram);
-    setTexture(texture);
-    m_coordsBuffer.clear();
-    m_coordsBuffer.addTransposedRect(dest, src);
-    drawCoords(m_coordsBuffer, TriangleStrip);
-}
-
-void PainterOGL2::drawRepeatedTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src)
-{
-    if (!dest.isValid() || !src.isValid() || !texture || texture->isEmpty())
-        return;
-    selectDrawProgram(m_drawTexturedProgram);
-    setTexture(texture);
-    m_coordsBuffer.clear();
-    m_coordsBuffer.addRepeatedRects(dest, src);
-    drawCoords(m_coordsBuffer, Triangles);
-}
-
-void PainterOGL2::drawFilledRect(const Rect& dest)
-{
-    if (!dest.isValid())
-        return;
-    selectDrawProgram(m_drawSolidColorProgram);
-    m_coordsBuffer.clear();
-    m_coordsBuffer.addRect(dest);
-    drawCoords(m_coordsBuffer, Triangles);
-}
-
-void PainterOGL2::drawFilledTriangle(const Point& a, const Point& b, const Point& c)
-{
-    if (a == b || a == c || b == c)
-        return;
-    selectDrawProgram(m_drawSolidColorProgram);
-    m_coordsBuffer.clear();
-    m_coordsBuffer.addTriangle(a, b, c);
-    drawCoords(m_coordsBuffer, Triangles);
-}
-
-void PainterOGL2::drawBoundingRect(const Rect& dest, int innerLineWidth)
-{
-    if (!dest.isValid() || innerLineWidth == 0)
-        return;
-    selectDrawProgram(m_drawSolidColorProgram);
-    m_coordsBuffer.clear();
-    m_coordsBuffer.addBoundingRect(dest, innerLineWidth);
-    drawCoords(m_coordsBuffer, Triangles);
 }

@@ -2,6 +2,7 @@
 
 #include <framework/core/clock.h>
 #include <framework/core/logger.h>
+#include <framework/graphics/painter.h>
 #include <framework/graphics/texture.h>
 #include <framework/graphics/texturemanager.h>
 
@@ -120,6 +121,9 @@ void PainterShaderProgram::updateTime()
 
 void PainterShaderProgram::addMultiTexture(const std::string& file)
 {
+    // Draws collected through this program were made with the old set.
+    if (g_painter)
+        g_painter->flush();
     if (m_multiTextures.size() >= MAX_MULTI_TEXTURES) {
         g_logger.error("cannot add more multi textures to shader, the max is 3");
         return;
@@ -136,6 +140,8 @@ void PainterShaderProgram::addMultiTexture(const std::string& file)
 
 void PainterShaderProgram::clearMultiTextures()
 {
+    if (g_painter)
+        g_painter->flush();
     m_multiTextures.clear();
 }
 
