@@ -1,6 +1,7 @@
 #include "image.h"
 
 #include "apngloader.h"
+#include "pngencoder.h"
 
 #include <framework/core/logger.h>
 #include <framework/core/resourcemanager.h>

@@ -1,8 +1,8 @@
 #include "platform.h"
 #include "childprocess.h"
-#include "systeminfo.h"
+#include <framework/util/systeminfo.h>
 #include "x11messagebox.h"
-#include "x11windows.h"
+#include "x11windowfinder.h"
 
 #include <framework/core/logger.h>
 #include <framework/stdext/string.h>
@@ -101,14 +101,14 @@ int Platform::getProcessId()
 
 bool Platform::isProcessRunning(const std::string& name)
 {
-    return !name.empty() && X11Windows::findByClass(name).has_value();
+    return !name.empty() && X11WindowFinder::findByClass(name).has_value();
 }
 
 bool Platform::killProcess(const std::string& name)
 {
     if (name.empty())
         return false;
-    const std::optional<X11Windows::Found> found = X11Windows::findByClass(name);
+    const std::optional<X11WindowFinder::Found> found = X11WindowFinder::findByClass(name);
     if (!found || !found->pid)
         return false;
     // Ended at once, without the chance to clean up, as the task manager would.
