@@ -394,12 +394,12 @@ std::string ResourceManager::getUserDir()
 
 std::string ResourceManager::guessFilePath(const std::string& filename, const std::string& type)
 {
-    return isFileType(filename, type) ? filename : filename + "." + type;
+    return stdext::guess_file_path(filename, type);
 }
 
 bool ResourceManager::isFileType(const std::string& filename, const std::string& type)
 {
-    return stdext::ends_with(filename, "." + type);
+    return stdext::is_file_type(filename, type);
 }
 
 uint64 ResourceManager::getFileTime(const std::string& filename)
