@@ -19,8 +19,8 @@
 
 namespace {
 
-std::vector<Point> g_ttfGlyphsPositions;
-std::vector<float> g_ttfLineWidths;
+std::vector<Point> s_ttfGlyphsPositions;
+std::vector<float> s_ttfLineWidths;
 
 constexpr int NewLine = 10;
 constexpr int FirstPrintable = 32;
@@ -239,28 +239,28 @@ const std::vector<Point>& TtfFont::calculateGlyphsPositions(const std::string& t
         *textBoxSize = Size(0, pixelSize);
     const GlyphSet* glyphSet = getGlyphSet(pixelSize);
     if (text.empty() || !glyphSet)
-        return g_ttfGlyphsPositions;
+        return s_ttfGlyphsPositions;
     const std::vector<TtfGlyph>& glyphs = glyphSet->glyphs;
     const auto glyphOf = [&](int code) -> const TtfGlyph* {
         return code >= 0 && std::size_t(code) < glyphs.size() ? &glyphs[std::size_t(code)] : nullptr;
     };
 
     // Every character takes at least one byte.
-    if (g_ttfGlyphsPositions.size() < text.size())
-        g_ttfGlyphsPositions.resize(text.size());
+    if (s_ttfGlyphsPositions.size() < text.size())
+        s_ttfGlyphsPositions.resize(text.size());
 
     float maxLineWidth = 0;
     if ((align & (Fw::AlignRight | Fw::AlignHorizontalCenter)) || textBoxSize) {
-        g_ttfLineWidths.clear();
-        g_ttfLineWidths.push_back(0);
+        s_ttfLineWidths.clear();
+        s_ttfLineWidths.push_back(0);
         forEachCharacter(text, [&](std::size_t, std::size_t, int code) {
             if (code == NewLine) {
-                g_ttfLineWidths.push_back(0);
+                s_ttfLineWidths.push_back(0);
             } else if (code >= FirstPrintable) {
                 if (const TtfGlyph* glyph = glyphOf(code))
-                    g_ttfLineWidths.back() += glyph->advance;
+                    s_ttfLineWidths.back() += glyph->advance;
             }
-            maxLineWidth = std::max(maxLineWidth, g_ttfLineWidths.back());
+            maxLineWidth = std::max(maxLineWidth, s_ttfLineWidths.back());
         });
     }
 
@@ -275,17 +275,17 @@ const std::vector<Point>& TtfFont::calculateGlyphsPositions(const std::string& t
         }
         if (character == 0 || code == NewLine) {
             if (align & Fw::AlignRight)
-                penX = int(maxLineWidth - g_ttfLineWidths[line]);
+                penX = int(maxLineWidth - s_ttfLineWidths[line]);
             else if (align & Fw::AlignHorizontalCenter)
-                penX = int(maxLineWidth - g_ttfLineWidths[line]) / 2;
+                penX = int(maxLineWidth - s_ttfLineWidths[line]) / 2;
             else
                 penX = 0;
         }
         if (!glyph) {
-            g_ttfGlyphsPositions[character] = Point(penX, lineTop);
+            s_ttfGlyphsPositions[character] = Point(penX, lineTop);
             return;
         }
-        g_ttfGlyphsPositions[character] =
+        s_ttfGlyphsPositions[character] =
             Point(penX, int(float(pixelSize - glyph->size.height()) + glyph->descent - 1.0f + float(lineTop)));
         if (code >= FirstPrintable) {
             penX = int(glyph->advance + glyph->bearingX + float(penX));
@@ -299,7 +299,7 @@ const std::vector<Point>& TtfFont::calculateGlyphsPositions(const std::string& t
         const float descent = letterY ? letterY->descent : 0.0f;
         *textBoxSize = Size(int(maxLineWidth), int(float(lineTop + pixelSize) + descent));
     }
-    return g_ttfGlyphsPositions;
+    return s_ttfGlyphsPositions;
 }
 
 Size TtfFont::calculateTextRectSize(const std::string& text, int pixelSize)
