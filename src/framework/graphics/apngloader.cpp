@@ -654,27 +654,44 @@ public:
 
     int decode(PngFrames& out)
     {
-        if (!readHeader() || !enoughImageData())
-            return -1;
+        if (!readHeader())
+            return fail("no PNG header");
+        if (!enoughImageData())
+            return fail("too little image data for the picture's size");
         if (!allocateSlots(1))
-            return -1;
+            return fail("the picture is larger than the decoder allows");
         resetSamples();
         beginDefaultImage();
         if (!readChunks())
-            return -1;
-        return finish(out) ? 0 : -1;
+            return fail("a damaged or misplaced chunk");
+        return finish(out) ? 0 : fail("the image data ends before the picture");
     }
+
+    // The first reason given stands; a later, more general one does not replace it.
+    const char* failure() const { return m_failure; }
 
 private:
     enum class Step { Continue, Stop, Fail };
 
+    int fail(const char* reason)
+    {
+        if (!m_failure)
+            m_failure = reason;
+        return -1;
+    }
+    bool refuse(const char* reason)
+    {
+        fail(reason);
+        return false;
+    }
+
     bool readHeader()
     {
         if (m_data.size() < 8 + 8 + 13 + 4 || std::memcmp(m_data.data(), kSignature, 8) != 0)
-            return false;
+            return refuse("not a PNG file");
         const uint8* p = m_data.data() + 8;
         if (readU32(p) != 13 || readU32(p + 4) != kIHDR)
-            return false;
+            return refuse("no IHDR chunk first");
         const uint8* h = p + 8;
         m_width = readU32(h);
         m_height = readU32(h + 4);
@@ -684,16 +701,16 @@ private:
         m_pos = 8 + 8 + 13 + 4;
 
         if (m_width == 0 || m_height == 0 || m_width > 0x7FFFFFFFu || m_height > 0x7FFFFFFFu)
-            return false;
+            return refuse("an empty or impossible picture size");
         if (m_width > m_limits.maxWidth || m_height > m_limits.maxHeight ||
             uint64(m_width) * m_height > m_limits.maxPixels)
-            return false;
+            return refuse("the picture is larger than the decoder allows");
         if (!validFormat(m_colorType, m_depth))
-            return false;
+            return refuse("a colour type and bit depth PNG does not have");
         // Other methods would need a decoder we do not have; guessing would
         // report garbage as a picture.
         if (compression != 0 || filter != 0 || interlace > 1)
-            return false;
+            return refuse("an unknown compression, filter or interlace method");
         m_interlaced = interlace == 1;
         m_bitsPerPixel = channelCount(m_colorType) * m_depth;
 
@@ -1089,6 +1106,7 @@ private:
     bool m_frameStarted = false;
     bool m_stopped = false;
     FrameReader m_reader;
+    const char* m_failure = nullptr;
 };
 
 } // namespace
@@ -1096,12 +1114,15 @@ private:
 int load_apng(std::span<const uint8> data, PngFrames& frames, const PngLimits& limits)
 {
     frames = PngFrames();
+    const char* error = "out of memory";
     try {
         ApngDecoder decoder(data, limits);
         if (decoder.decode(frames) == 0)
             return 0;
+        error = decoder.failure();
     } catch (const std::bad_alloc&) {
     }
     frames = PngFrames();
+    frames.error = error;
     return -1;
 }

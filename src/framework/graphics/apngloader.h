@@ -47,6 +47,8 @@ struct PngFrames
     uint32 plays = 0;
     // Milliseconds per delivered animation frame; empty without acTL.
     std::vector<uint16> delays;
+    // Why the decode failed, for the caller's message; null after a success.
+    const char* error = nullptr;
 
     std::size_t slotBytes() const { return std::size_t(width) * height * 4; }
     std::size_t slotCount() const { return slotBytes() ? pixels.size() / slotBytes() : 0; }
@@ -57,5 +59,5 @@ struct PngFrames
 };
 
 // Decodes a PNG or APNG file held in memory. Returns 0 and fills `frames` on
-// success, -1 on failure (then `frames` is left empty).
+// success, -1 on failure (then `frames` is left empty but for its error).
 int load_apng(std::span<const uint8> data, PngFrames& frames, const PngLimits& limits = PngLimits());
