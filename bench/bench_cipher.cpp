@@ -2,10 +2,9 @@
 // read through PhysFS and AES-256-CBC through EVP) beside the openssl tool
 // deciphering the same file to /dev/null, each process started and waited for.
 // The ratio row alternates the two in one run: our time / openssl's time.
-// The tool streams through a small buffer, while the reader hands over the
-// whole content in one fresh 64 MiB string, whose page faults alone cost about
-// as much as the tool's whole run on a small virtual machine; the in-memory
-// row shows the cipher step by itself.
+// Both read the whole file and decipher every byte through a small buffer;
+// ours also keeps the plain text, in one fresh 64 MiB string that the tool
+// never has to fill. The in-memory row shows the cipher step by itself.
 #include <framework/core/resourcemanager.h>
 
 #include <benchmark/benchmark.h>

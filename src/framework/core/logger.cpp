@@ -94,6 +94,8 @@ void Logger::log(Fw::LogLevel level, const std::string& message)
     if (m_logMessages.size() > MaxLogHistory)
         m_logMessages.pop_front();
     m_serverLogs.emplace_back(level, line, when);
+    m_serverLogBytes += line.size();
+    trimServerLogs();
 
     if (m_onLog && !t_deliveringLog)
         g_dispatcher.addEvent([this, entry = LogMessage(level, line, when)] { deliver(entry); });
@@ -248,6 +250,28 @@ void Logger::clearServerLogs()
 {
     std::lock_guard lock(m_mutex);
     m_serverLogs.clear();
+    m_serverLogBytes = 0;
+}
+
+void Logger::setServerLogLimit(std::size_t bytes)
+{
+    std::lock_guard lock(m_mutex);
+    m_serverLogLimit = bytes;
+    trimServerLogs();
+}
+
+std::size_t Logger::getServerLogLimit()
+{
+    std::lock_guard lock(m_mutex);
+    return m_serverLogLimit;
+}
+
+void Logger::trimServerLogs()
+{
+    while (m_serverLogBytes > m_serverLogLimit && m_serverLogs.size() > 1) {
+        m_serverLogBytes -= m_serverLogs.front().message.size();
+        m_serverLogs.pop_front();
+    }
 }
 
 void Logger::setScriptHooks(LoggerScriptHooks hooks)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <framework/const.h>
+#include <framework/stdext/fwenums.h>
 #include <framework/stdext/types.h>
 
 #include <deque>
@@ -67,6 +67,8 @@ public:
     typedef std::function<void(Fw::LogLevel, const std::string&, int64)> OnLogCallback;
 
     enum { MaxLogHistory = 1000 };
+    // What the server-log copy keeps by default: its lines' text, in bytes.
+    static constexpr std::size_t DefaultServerLogLimit = std::size_t(16) << 20;
 
     Logger();
     ~Logger();
@@ -110,6 +112,10 @@ public:
     // The base64 of the entries since the last clearServerLogs, one line each.
     std::string getServerLogs();
     void clearServerLogs();
+    // Bounds the text the server-log copy keeps (its lines' bytes); the
+    // oldest lines go first, and the newest line always stays.
+    void setServerLogLimit(std::size_t bytes);
+    std::size_t getServerLogLimit();
 
     void setScriptHooks(LoggerScriptHooks hooks);
     // Shows the bare message of a fatal line to the user (a message box)
@@ -126,7 +132,11 @@ private:
     [[noreturn]] void endProcess(const std::string& message);
 
     std::deque<LogMessage> m_logMessages;
-    std::vector<LogMessage> m_serverLogs;
+    void trimServerLogs();
+
+    std::deque<LogMessage> m_serverLogs;
+    std::size_t m_serverLogBytes = 0;
+    std::size_t m_serverLogLimit = DefaultServerLogLimit;
     OnLogCallback m_onLog;
     LoggerScriptHooks m_scriptHooks;
     std::function<void(const std::string&)> m_fatalErrorHandler;

@@ -83,6 +83,39 @@ std::string Machine::decipher(std::string cipher) const
     return cipher;
 }
 
+Machine::Decipherer::Decipherer(const Machine& machine)
+    : m_ctx(EVP_CIPHER_CTX_new()), m_out(new uint8[MaxPiece + BlockSize])
+{
+    if (!m_ctx ||
+        EVP_DecryptInit_ex(m_ctx, EVP_aes_256_cbc(), nullptr, reinterpret_cast<const uint8*>(machine.m_key.data()),
+                           reinterpret_cast<const uint8*>(machine.m_iv.data())) != 1) {
+        EVP_CIPHER_CTX_free(m_ctx);
+        throw stdext::exception("unable to decrypt cipher text");
+    }
+}
+
+Machine::Decipherer::~Decipherer()
+{
+    EVP_CIPHER_CTX_free(m_ctx);
+}
+
+void Machine::Decipherer::update(const uint8* cipher, std::size_t size, std::string& plain)
+{
+    VALIDATE(size <= MaxPiece);
+    int len = 0;
+    if (EVP_DecryptUpdate(m_ctx, m_out.get(), &len, cipher, static_cast<int>(size)) != 1)
+        throw stdext::exception("unable to decrypt cipher text");
+    plain.append(reinterpret_cast<const char*>(m_out.get()), static_cast<std::size_t>(len));
+}
+
+void Machine::Decipherer::finish(std::string& plain)
+{
+    int len = 0;
+    if (EVP_DecryptFinal_ex(m_ctx, m_out.get(), &len) != 1)
+        throw stdext::exception("unable to decrypt cipher text");
+    plain.append(reinterpret_cast<const char*>(m_out.get()), static_cast<std::size_t>(len));
+}
+
 int32 Machine::typeOfFile(const std::string& fileName)
 {
     const std::size_t dot = fileName.rfind('.');

@@ -2,7 +2,10 @@
 
 #include <framework/stdext/types.h>
 
+#include <memory>
 #include <string>
+
+typedef struct evp_cipher_ctx_st EVP_CIPHER_CTX;
 
 // One cipher context: AES-256-CBC with a fixed key and IV, serving the files
 // of one type. An enciphered file is nothing but the PKCS#7-padded cipher text
@@ -28,6 +31,31 @@ public:
     std::string decipher(std::string cipher) const;
 
     int32 type() const { return m_type; }
+
+    // Deciphers a content that arrives in pieces, as a file is read, giving
+    // the same bytes as decipher of the whole. Each piece goes through a
+    // buffer of its own that stays in the cache, so the plain text is
+    // written once, straight where it is kept.
+    class Decipherer
+    {
+    public:
+        static constexpr std::size_t MaxPiece = std::size_t(256) << 10;
+
+        explicit Decipherer(const Machine& machine);
+        ~Decipherer();
+        Decipherer(const Decipherer&) = delete;
+        Decipherer& operator=(const Decipherer&) = delete;
+
+        // At most MaxPiece bytes of cipher text; their plain bytes are appended.
+        void update(const uint8* cipher, std::size_t size, std::string& plain);
+        // Checks the padding of the last block and appends what it holds.
+        // Both throw stdext::exception "unable to decrypt cipher text".
+        void finish(std::string& plain);
+
+    private:
+        EVP_CIPHER_CTX* m_ctx;
+        std::unique_ptr<uint8[]> m_out;
+    };
 
     // The type of the machine that serves a file: chosen from the text after
     // the last "." of the name as given (the whole name when it has no "."),

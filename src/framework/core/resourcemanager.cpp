@@ -8,8 +8,12 @@
 
 #include <physfs.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <system_error>
 
 ResourceManager g_resources;
@@ -23,10 +27,13 @@ std::string physfsError()
     return text ? text : "unknown error";
 }
 
-// The first read covers files of ordinary size at once; beyond it the buffer
-// grows only as far as bytes actually arrive, so a length that a package
-// claims for an entry cannot make us allocate more than it delivers.
+// Storage for files of ordinary size is reserved at once; beyond it the
+// contents grow only as far as bytes actually arrive, so a length that a
+// package claims for an entry cannot make us allocate more than it delivers.
 constexpr std::size_t FirstReadLimit = std::size_t(64) << 20;
+// What one read brings in: small enough to stay in the cache between the
+// read and its use.
+constexpr std::size_t PieceSize = Machine::Decipherer::MaxPiece;
 
 // PhysFS has no rename; its write directory is a directory on disk, and
 // names must not climb out of it.
@@ -49,6 +56,52 @@ struct FileCloser
     void operator()(PHYSFS_File* file) const { PHYSFS_close(file); }
 };
 typedef std::unique_ptr<PHYSFS_File, FileCloser> PhysfsFile;
+
+// Fresh storage of many megabytes would otherwise take one page fault per
+// 4 KiB as the contents arrive; on large pages the faults are few.
+void reserveContents(std::string& contents, std::size_t total)
+{
+    contents.reserve(std::min(total, FirstReadLimit));
+    constexpr std::uintptr_t LargePage = std::uintptr_t(2) << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(contents.data());
+    const std::uintptr_t first = (begin + LargePage - 1) & ~(LargePage - 1);
+    const std::uintptr_t last = (begin + contents.capacity()) & ~(LargePage - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+// Reads a whole file in pieces through one buffer that stays in the cache:
+// `start` hears the length the file claims, `take` each piece as it arrives.
+// Fewer bytes than claimed fail the read, so a file cut while it is read is
+// no short success.
+template<class Start, class Take> void readInPieces(const std::string& resolvedName, Start start, Take take)
+{
+    auto fail = [&](const std::string& reason) {
+        throw stdext::exception(stdext::format("unable to open file '%s': %s", resolvedName, reason));
+    };
+    PhysfsFile file(PHYSFS_openRead(resolvedName.c_str()));
+    if (!file)
+        fail(physfsError());
+    const PHYSFS_sint64 length = PHYSFS_fileLength(file.get());
+    if (length < 0)
+        fail("its length cannot be read");
+    const auto total = static_cast<std::size_t>(length);
+    start(total);
+    if (total == 0)
+        return;
+
+    const std::unique_ptr<uint8[]> buffer(new uint8[std::min(total, PieceSize)]);
+    for (std::size_t done = 0; done < total;) {
+        const std::size_t step = std::min(total - done, PieceSize);
+        const PHYSFS_sint64 got = PHYSFS_readBytes(file.get(), buffer.get(), step);
+        if (got < 0)
+            fail(physfsError());
+        if (static_cast<std::size_t>(got) != step)
+            fail(stdext::format("read %d of %d bytes", done + static_cast<std::size_t>(got), total));
+        take(buffer.get(), step);
+        done += step;
+    }
+}
 
 } // namespace
 
@@ -197,30 +250,11 @@ bool ResourceManager::directoryExists(const std::string& directoryName)
 
 std::string ResourceManager::readWholeFile(const std::string& resolvedName)
 {
-    auto fail = [&](const std::string& reason) -> std::string {
-        throw stdext::exception(stdext::format("unable to open file '%s': %s", resolvedName, reason));
-    };
-    PhysfsFile file(PHYSFS_openRead(resolvedName.c_str()));
-    if (!file)
-        return fail(physfsError());
-    const PHYSFS_sint64 length = PHYSFS_fileLength(file.get());
-    if (length < 0)
-        return fail("its length cannot be read");
-
-    std::string buffer;
-    const auto total = static_cast<std::size_t>(length);
-    std::size_t done = 0;
-    while (done < total) {
-        const std::size_t step = done == 0 ? std::min(total, FirstReadLimit) : std::min(total - done, done);
-        buffer.resize(done + step);
-        const PHYSFS_sint64 got = PHYSFS_readBytes(file.get(), buffer.data() + done, step);
-        if (got < 0)
-            return fail(physfsError());
-        if (static_cast<std::size_t>(got) != step)
-            return fail(stdext::format("read %d of %d bytes", done + static_cast<std::size_t>(got), total));
-        done += step;
-    }
-    return buffer;
+    std::string contents;
+    readInPieces(
+        resolvedName, [&](std::size_t total) { reserveContents(contents, total); },
+        [&](const uint8* piece, std::size_t size) { contents.append(reinterpret_cast<const char*>(piece), size); });
+    return contents;
 }
 
 std::string ResourceManager::readFileContents(const std::string& fileName)
@@ -295,10 +329,23 @@ FileStreamPtr ResourceManager::openCipheredFile(const std::string& fileName)
 
 std::string ResourceManager::readCipheredFileContents(const std::string& fileName)
 {
-    std::string cipher = readWholeFile(resolvePath(fileName));
-    if (cipher.empty())
-        return cipher;
-    return getMachine(Machine::typeOfFile(fileName)).decipher(std::move(cipher));
+    // Deciphered while it is read: the cipher text passes through one small
+    // buffer, and the plain text is written once, into storage reserved for it.
+    std::string plain;
+    std::optional<Machine::Decipherer> decipherer;
+    readInPieces(
+        resolvePath(fileName),
+        [&](std::size_t total) {
+            // An empty file is empty content, and needs no machine.
+            if (total == 0)
+                return;
+            decipherer.emplace(getMachine(Machine::typeOfFile(fileName)));
+            reserveContents(plain, total);
+        },
+        [&](const uint8* piece, std::size_t size) { decipherer->update(piece, size, plain); });
+    if (decipherer)
+        decipherer->finish(plain);
+    return plain;
 }
 
 bool ResourceManager::writeCipheredFileContents(const std::string& fileName, const std::string& data)
@@ -394,12 +441,12 @@ std::string ResourceManager::getUserDir()
 
 std::string ResourceManager::guessFilePath(const std::string& filename, const std::string& type)
 {
-    return isFileType(filename, type) ? filename : filename + "." + type;
+    return stdext::guess_file_path(filename, type);
 }
 
 bool ResourceManager::isFileType(const std::string& filename, const std::string& type)
 {
-    return stdext::ends_with(filename, "." + type);
+    return stdext::is_file_type(filename, type);
 }
 
 uint64 ResourceManager::getFileTime(const std::string& filename)

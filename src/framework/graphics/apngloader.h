@@ -1,12 +1,15 @@
 #pragma once
 
 // The program's own PNG and animated PNG codec. zlib only inflates and
-// deflates; chunks, filters, colour conversion and frame composition are here.
+// deflates; chunks, filters, colour conversion and frame composition are
+// ours. This is its decoder; the encoder (save_png) has pngencoder.h, which
+// comes along so that the codec's users need one include.
+
+#include "pngencoder.h"
 
 #include <framework/stdext/types.h>
 
 #include <cstddef>
-#include <iosfwd>
 #include <span>
 #include <vector>
 
@@ -44,6 +47,8 @@ struct PngFrames
     uint32 plays = 0;
     // Milliseconds per delivered animation frame; empty without acTL.
     std::vector<uint16> delays;
+    // Why the decode failed, for the caller's message; null after a success.
+    const char* error = nullptr;
 
     std::size_t slotBytes() const { return std::size_t(width) * height * 4; }
     std::size_t slotCount() const { return slotBytes() ? pixels.size() / slotBytes() : 0; }
@@ -54,11 +59,5 @@ struct PngFrames
 };
 
 // Decodes a PNG or APNG file held in memory. Returns 0 and fills `frames` on
-// success, -1 on failure (then `frames` is left empty).
+// success, -1 on failure (then `frames` is left empty but for its error).
 int load_apng(std::span<const uint8> data, PngFrames& frames, const PngLimits& limits = PngLimits());
-
-// Encodes width x height RGBA pixels (rows top first) as an 8-bit RGBA PNG and
-// writes it to `out`. Writes nothing and returns false when the pixels are
-// fewer than the size needs, the size is empty or too large, or a work buffer
-// cannot be had; otherwise returns whether the stream took every byte.
-bool save_png(std::ostream& out, uint32 width, uint32 height, std::span<const uint8> pixels);

@@ -16,8 +16,8 @@ namespace {
 
 // Shared by every font and grown, never shrunk, so that measuring text
 // allocates nothing once the longest text has been seen.
-std::vector<Point> g_glyphsPositions;
-std::vector<int> g_lineWidths;
+std::vector<Point> s_glyphsPositions;
+std::vector<int> s_lineWidths;
 
 constexpr uint8 NewLine = 10;
 constexpr uint8 Space = 32;
@@ -148,20 +148,20 @@ const std::vector<Point>& BitmapFont::calculateGlyphsPositions(const std::string
     if (length == 0) {
         if (textBoxSize)
             *textBoxSize = Size(0, m_glyphHeight);
-        return g_glyphsPositions;
+        return s_glyphsPositions;
     }
-    if (g_glyphsPositions.size() < length)
-        g_glyphsPositions.resize(length);
+    if (s_glyphsPositions.size() < length)
+        s_glyphsPositions.resize(length);
 
     int maxLineWidth = 0;
     const bool lineWidthsWanted = (align & (Fw::AlignRight | Fw::AlignHorizontalCenter)) || textBoxSize;
     if (lineWidthsWanted) {
-        g_lineWidths.clear();
-        g_lineWidths.push_back(0);
+        s_lineWidths.clear();
+        s_lineWidths.push_back(0);
         for (std::size_t i = 0; i < length; ++i) {
             const uint8 glyph = uint8(text[i]);
             if (glyph == NewLine) {
-                g_lineWidths.push_back(0);
+                s_lineWidths.push_back(0);
                 continue;
             }
             if (glyph < Space)
@@ -171,8 +171,8 @@ const std::vector<Point>& BitmapFont::calculateGlyphsPositions(const std::string
                 i != length - 1 && uint8(text[i + 1]) != NewLine && !(glyph == Spacer && m_spacerNoSpacing);
             if (spaced)
                 width += m_glyphSpacing.width();
-            g_lineWidths.back() += width;
-            maxLineWidth = std::max(maxLineWidth, g_lineWidths.back());
+            s_lineWidths.back() += width;
+            maxLineWidth = std::max(maxLineWidth, s_lineWidths.back());
         }
     }
 
@@ -186,13 +186,13 @@ const std::vector<Point>& BitmapFont::calculateGlyphsPositions(const std::string
         }
         if (i == 0 || glyph == NewLine) {
             if (align & Fw::AlignRight)
-                pen.x = maxLineWidth - g_lineWidths[line];
+                pen.x = maxLineWidth - s_lineWidths[line];
             else if (align & Fw::AlignHorizontalCenter)
-                pen.x = (maxLineWidth - g_lineWidths[line]) / 2;
+                pen.x = (maxLineWidth - s_lineWidths[line]) / 2;
             else
                 pen.x = 0;
         }
-        g_glyphsPositions[i] = pen;
+        s_glyphsPositions[i] = pen;
         if (glyph < Space)
             continue;
         if (glyph == Spacer && m_spacerNoSpacing)
@@ -203,7 +203,7 @@ const std::vector<Point>& BitmapFont::calculateGlyphsPositions(const std::string
 
     if (textBoxSize)
         *textBoxSize = Size(maxLineWidth, pen.y + m_glyphHeight);
-    return g_glyphsPositions;
+    return s_glyphsPositions;
 }
 
 Size BitmapFont::calculateTextRectSize(const std::string& text) const

@@ -72,8 +72,21 @@ void FontManager::clearFonts()
 
 bool FontManager::importFont(const std::string& file)
 {
+    const std::string path = g_resources.guessFilePath(file, "kkx");
+    if (std::find(m_importing.begin(), m_importing.end(), path) != m_importing.end()) {
+        g_logger.error(stdext::format("The smaller font of '%s' leads back to '%s': a loop of smaller fonts",
+                                      m_importing.back(), path));
+        return false;
+    }
+    m_importing.push_back(path);
+    const bool loaded = loadFont(file, path);
+    m_importing.pop_back();
+    return loaded;
+}
+
+bool FontManager::loadFont(const std::string& file, const std::string& path)
+{
     try {
-        const std::string path = g_resources.guessFilePath(file, "kkx");
         const QZMLDocumentPtr doc = QZMLDocument::parse(path);
         const QZMLNodePtr fontNode = doc->at("Font");
         const std::string name = fontNode->valueAt("name");

@@ -50,10 +50,15 @@ public:
     static std::string ttfFontFilePath(const std::string& descriptionFile);
 
 private:
+    bool loadFont(const std::string& file, const std::string& path);
+
     std::vector<BitmapFontPtr> m_fonts;
     std::vector<TtfFontPtr> m_ttfFonts;
     BitmapFontPtr m_defaultFont;
     void* m_freeType = nullptr;
+    // The description files whose import is under way, outermost first: a
+    // chain of smaller fonts that leads back into it is a loop.
+    std::vector<std::string> m_importing;
 };
 
 extern FontManager g_fonts;

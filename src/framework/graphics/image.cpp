@@ -1,6 +1,7 @@
 #include "image.h"
 
 #include "apngloader.h"
+#include "pngencoder.h"
 
 #include <framework/core/logger.h>
 #include <framework/core/resourcemanager.h>
@@ -70,8 +71,10 @@ ImagePtr Image::loadPNG(const std::string& file)
 {
     const std::string contents = readImageFile(file);
     PngFrames frames;
-    if (load_apng({reinterpret_cast<const uint8*>(contents.data()), contents.size()}, frames) != 0)
+    if (load_apng({reinterpret_cast<const uint8*>(contents.data()), contents.size()}, frames) != 0) {
+        g_logger.error(stdext::format("unable to load image '%s': %s", file, frames.error));
         return nullptr;
+    }
     // The still picture of an animation whose default image is its first
     // frame is that frame, not the blank canvas before it.
     const std::size_t bytes = frames.slotBytes();

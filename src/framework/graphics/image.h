@@ -25,8 +25,9 @@ public:
     // Completes the name with the image extension, then loadPNG. A file that
     // cannot be read is logged; both failures give null.
     static ImagePtr load(std::string file);
-    // Decodes a PNG or animated PNG; null (and no log line) when the bytes are
-    // no picture. An animation gives the picture a still image shows of it.
+    // Decodes a PNG or animated PNG; null, and the file and the reason logged,
+    // when the bytes are no picture. An animation gives the picture a still
+    // image shows of it.
     // Errors reading the file pass to the caller as stdext::exception.
     static ImagePtr loadPNG(const std::string& file);
 

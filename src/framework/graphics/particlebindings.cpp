@@ -19,5 +19,7 @@ void registerParticleBindings()
 
     LuaSingleton("g_particles", &g_particles)
         .function("importParticle", &ParticleManager::importParticle)
-        .function("getEffectsTypes", &ParticleManager::getEffectsTypes);
+        .function("getEffectsTypes", &ParticleManager::getEffectsTypes)
+        .function("setMaxParticlesPerSystem", &ParticleManager::setMaxParticlesPerSystem)
+        .function("getMaxParticlesPerSystem", &ParticleManager::getMaxParticlesPerSystem);
 }

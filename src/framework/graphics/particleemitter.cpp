@@ -57,13 +57,15 @@ void ParticleEmitter::update(float elapsedTime, const ParticleSystemPtr& system)
 
     const ParticleType& type = *m_particleType;
     int released = 0;
-    for (int burst = m_currentBurst; burst < nextBurst && released < MaxParticlesPerUpdate; ++burst) {
+    // Bursts that find the system full are dropped, not kept for later.
+    for (int burst = m_currentBurst; burst < nextBurst && released < MaxParticlesPerUpdate && !system->isFull();
+         ++burst) {
         const float radius = stdext::random_range(type.m_minPositionRadius, type.m_maxPositionRadius);
         const float angle = stdext::random_range(type.m_minPositionAngle, type.m_maxPositionAngle);
         const Point position(m_position.x + int(std::cos(angle) * radius),
                              m_position.y + int(std::sin(angle) * radius));
 
-        for (int p = 0; p < m_burstCount && released < MaxParticlesPerUpdate; ++p, ++released) {
+        for (int p = 0; p < m_burstCount && released < MaxParticlesPerUpdate && !system->isFull(); ++p, ++released) {
             const float duration = stdext::random_range(type.m_minDuration, type.m_maxDuration);
             const float speed = stdext::random_range(type.m_minVelocity, type.m_maxVelocity);
             const float direction = stdext::random_range(type.m_minVelocityAngle, type.m_maxVelocityAngle);

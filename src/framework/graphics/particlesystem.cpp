@@ -2,6 +2,7 @@
 #include "particle.h"
 #include "particleaffector.h"
 #include "particleemitter.h"
+#include "particlemanager.h"
 #include "painter.h"
 #include "texture.h"
 
@@ -38,7 +39,13 @@ void ParticleSystem::load(const QZMLNodePtr& node)
 
 void ParticleSystem::addParticle(const ParticlePtr& particle)
 {
-    m_particles.push_back(particle);
+    if (!isFull())
+        m_particles.push_back(particle);
+}
+
+bool ParticleSystem::isFull() const
+{
+    return m_particles.size() >= g_particles.getMaxParticlesPerSystem();
 }
 
 void ParticleSystem::update()

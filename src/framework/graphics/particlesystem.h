@@ -23,7 +23,9 @@ public:
     void update();
     // Draws on g_painter; the caller has translated and clipped it.
     void render();
+    // A full system (g_particles' limit per system) takes no more particles.
     void addParticle(const ParticlePtr& particle);
+    bool isFull() const;
     bool hasFinished() const { return m_finished; }
 
     const std::vector<ParticlePtr>& getParticles() const { return m_particles; }

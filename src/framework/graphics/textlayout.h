@@ -4,7 +4,7 @@
 // glyph inside the screen rectangle, turning glyph rectangles into triangles,
 // and breaking text into lines no wider than a width.
 
-#include <framework/const.h>
+#include <framework/stdext/fwenums.h>
 #include <framework/util/rect.h>
 
 #include <functional>

@@ -100,7 +100,11 @@ TexturePtr TextureManager::getTexture(const std::string& fileName)
     try {
         const std::string file = g_resources.guessFilePath(filePath, "kfx");
         std::istringstream fin(g_resources.readCipheredFileContents(file));
-        texture = loadTexture(fin);
+        std::string failure;
+        texture = loadTexture(fin, &failure);
+        // No texture, so nothing is cached: a file mended meanwhile loads next time.
+        if (!texture)
+            g_logger.error(stdext::format("Unable to load texture '%s': %s", fileName, failure));
     } catch (const stdext::exception& e) {
         g_logger.error(stdext::format("Unable to load texture '%s': %s", fileName, e.what()));
         texture = m_emptyTexture;
@@ -115,12 +119,15 @@ TexturePtr TextureManager::getTexture(const std::string& fileName)
     return texture;
 }
 
-TexturePtr TextureManager::loadTexture(std::istream& fin)
+TexturePtr TextureManager::loadTexture(std::istream& fin, std::string* failure)
 {
     const std::string data{std::istreambuf_iterator<char>(fin), std::istreambuf_iterator<char>()};
     PngFrames apng;
-    if (load_apng(std::span(reinterpret_cast<const uint8*>(data.data()), data.size()), apng) != 0)
+    if (load_apng(std::span(reinterpret_cast<const uint8*>(data.data()), data.size()), apng) != 0) {
+        if (failure)
+            *failure = apng.error;
         return nullptr;
+    }
 
     const Size size(static_cast<int>(apng.width), static_cast<int>(apng.height));
     const std::size_t frameBytes = apng.slotBytes();

@@ -29,8 +29,9 @@ public:
     // A file that cannot be read or decoded gives the empty texture, cached
     // under its path so that the failure is reported once.
     TexturePtr getTexture(const std::string& fileName);
-    // Decodes a PNG or animated PNG; none when the bytes are no picture.
-    TexturePtr loadTexture(std::istream& fin);
+    // Decodes a PNG or animated PNG; none, with the reason put in `failure`,
+    // when the bytes are no picture.
+    TexturePtr loadTexture(std::istream& fin, std::string* failure = nullptr);
     const TexturePtr& getEmptyTexture() const { return m_emptyTexture; }
 
     std::size_t getCacheSize() const { return m_textures.size(); }

@@ -19,8 +19,8 @@
 
 namespace {
 
-std::vector<Point> g_ttfGlyphsPositions;
-std::vector<float> g_ttfLineWidths;
+std::vector<Point> s_ttfGlyphsPositions;
+std::vector<float> s_ttfLineWidths;
 
 constexpr int NewLine = 10;
 constexpr int FirstPrintable = 32;
@@ -45,6 +45,49 @@ int ceilPixels(FT_Pos value)
     return int((value + 63) / 64);
 }
 
+const char* freeTypeErrorText(FT_Error error)
+{
+#undef FTERRORS_H_
+#define FT_ERRORDEF(e, v, s)                                                                                           \
+    case v:                                                                                                            \
+        return s;
+#define FT_ERROR_START_LIST switch (error) {
+#define FT_ERROR_END_LIST }
+#include FT_ERRORS_H
+    return "unknown error";
+}
+
+uint32 bigEndian(const std::string& data, std::size_t at, int bytes)
+{
+    uint32 value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = value << 8 | uint8(data[at + i]);
+    return value;
+}
+
+// A TrueType or OpenType file whose table directory points past its end was
+// cut short; FreeType, having no driver left to try, calls that an unknown
+// format. Empty when the directory is whole or the file is no such font.
+std::string truncation(const std::string& data)
+{
+    if (data.size() < 4)
+        return {};
+    const uint32 version = bigEndian(data, 0, 4);
+    if (version != 0x00010000 && version != 0x74727565 /* true */ && version != 0x4F54544F /* OTTO */)
+        return {};
+    const std::size_t tables = data.size() < 6 ? 0 : bigEndian(data, 4, 2);
+    if (data.size() < 12 + 16 * tables)
+        return stdext::format("cut short inside its table directory, after %d bytes", data.size());
+    for (std::size_t i = 0; i < tables; ++i) {
+        const std::size_t record = 12 + 16 * i;
+        const uint64 end = uint64(bigEndian(data, record + 8, 4)) + bigEndian(data, record + 12, 4);
+        if (end > data.size())
+            return stdext::format("cut short: its table '%s' ends at byte %d, the file has %d", data.substr(record, 4),
+                                  end, data.size());
+    }
+    return {};
+}
+
 } // namespace
 
 TtfFont::TtfFont(std::string name) : m_name(std::move(name)) {}
@@ -66,12 +109,15 @@ void TtfFont::load(const std::string& fontFile, const QZMLNodePtr& fontNode)
     const FT_Error error = FT_New_Memory_Face(static_cast<FT_Library>(g_fonts.getFreeTypeLibrary()),
                                               reinterpret_cast<const FT_Byte*>(m_fontData.data()),
                                               FT_Long(m_fontData.size() - 1), 0, &face);
-    if (error == FT_Err_Unknown_File_Format) {
-        g_logger.error("Unable to load font from file: " + fontFile + " wrong format");
-        return;
-    }
     if (error) {
-        g_logger.error("Unable to load font " + m_name);
+        const std::string bytes = m_fontData.substr(0, m_fontData.size() - 1);
+        std::string reason = truncation(bytes);
+        if (error == FT_Err_Unknown_File_Format)
+            g_logger.error("Unable to load font from file: " + fontFile + " wrong format" +
+                           (reason.empty() ? std::string() : ": " + reason));
+        else
+            g_logger.error("Unable to load font " + m_name + " from file " + fontFile + ": " +
+                           (reason.empty() ? std::string(freeTypeErrorText(error)) : reason));
         return;
     }
     m_face = face;
@@ -239,28 +285,28 @@ const std::vector<Point>& TtfFont::calculateGlyphsPositions(const std::string& t
         *textBoxSize = Size(0, pixelSize);
     const GlyphSet* glyphSet = getGlyphSet(pixelSize);
     if (text.empty() || !glyphSet)
-        return g_ttfGlyphsPositions;
+        return s_ttfGlyphsPositions;
     const std::vector<TtfGlyph>& glyphs = glyphSet->glyphs;
     const auto glyphOf = [&](int code) -> const TtfGlyph* {
         return code >= 0 && std::size_t(code) < glyphs.size() ? &glyphs[std::size_t(code)] : nullptr;
     };
 
     // Every character takes at least one byte.
-    if (g_ttfGlyphsPositions.size() < text.size())
-        g_ttfGlyphsPositions.resize(text.size());
+    if (s_ttfGlyphsPositions.size() < text.size())
+        s_ttfGlyphsPositions.resize(text.size());
 
     float maxLineWidth = 0;
     if ((align & (Fw::AlignRight | Fw::AlignHorizontalCenter)) || textBoxSize) {
-        g_ttfLineWidths.clear();
-        g_ttfLineWidths.push_back(0);
+        s_ttfLineWidths.clear();
+        s_ttfLineWidths.push_back(0);
         forEachCharacter(text, [&](std::size_t, std::size_t, int code) {
             if (code == NewLine) {
-                g_ttfLineWidths.push_back(0);
+                s_ttfLineWidths.push_back(0);
             } else if (code >= FirstPrintable) {
                 if (const TtfGlyph* glyph = glyphOf(code))
-                    g_ttfLineWidths.back() += glyph->advance;
+                    s_ttfLineWidths.back() += glyph->advance;
             }
-            maxLineWidth = std::max(maxLineWidth, g_ttfLineWidths.back());
+            maxLineWidth = std::max(maxLineWidth, s_ttfLineWidths.back());
         });
     }
 
@@ -275,17 +321,17 @@ const std::vector<Point>& TtfFont::calculateGlyphsPositions(const std::string& t
         }
         if (character == 0 || code == NewLine) {
             if (align & Fw::AlignRight)
-                penX = int(maxLineWidth - g_ttfLineWidths[line]);
+                penX = int(maxLineWidth - s_ttfLineWidths[line]);
             else if (align & Fw::AlignHorizontalCenter)
-                penX = int(maxLineWidth - g_ttfLineWidths[line]) / 2;
+                penX = int(maxLineWidth - s_ttfLineWidths[line]) / 2;
             else
                 penX = 0;
         }
         if (!glyph) {
-            g_ttfGlyphsPositions[character] = Point(penX, lineTop);
+            s_ttfGlyphsPositions[character] = Point(penX, lineTop);
             return;
         }
-        g_ttfGlyphsPositions[character] =
+        s_ttfGlyphsPositions[character] =
             Point(penX, int(float(pixelSize - glyph->size.height()) + glyph->descent - 1.0f + float(lineTop)));
         if (code >= FirstPrintable) {
             penX = int(glyph->advance + glyph->bearingX + float(penX));
@@ -299,7 +345,7 @@ const std::vector<Point>& TtfFont::calculateGlyphsPositions(const std::string& t
         const float descent = letterY ? letterY->descent : 0.0f;
         *textBoxSize = Size(int(maxLineWidth), int(float(lineTop + pixelSize) + descent));
     }
-    return g_ttfGlyphsPositions;
+    return s_ttfGlyphsPositions;
 }
 
 Size TtfFont::calculateTextRectSize(const std::string& text, int pixelSize)

@@ -2,7 +2,7 @@
 
 #include "declarations.h"
 
-#include <framework/const.h>
+#include <framework/stdext/fwenums.h>
 #include <framework/qzml/declarations.h>
 #include <framework/util/rect.h>
 

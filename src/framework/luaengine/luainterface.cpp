@@ -247,7 +247,7 @@ void LuaInterface::loadScript(const std::string& fileName)
     std::string filePath = fileName;
     if (!stdext::starts_with(fileName, "/"))
         filePath = getCurrentSourcePath() + "/" + filePath;
-    filePath = LuaScriptFiles::guessFilePath(filePath, "ksx");
+    filePath = stdext::guess_file_path(filePath, "ksx");
 
     const std::string buffer = scriptFiles().readScript(filePath);
     loadBuffer(buffer, "@" + filePath);
@@ -261,7 +261,7 @@ void LuaInterface::loadFiles(std::string directory, bool recursive, const std::s
             loadFiles(fullPath, true, contains);
             continue;
         }
-        if (!LuaScriptFiles::isFileType(fileName, "ksx"))
+        if (!stdext::is_file_type(fileName, "ksx"))
             continue;
         if (!contains.empty() && fileName.find(contains) == std::string::npos)
             continue;

@@ -14,16 +14,6 @@ namespace {
 std::unique_ptr<LuaScriptFiles> s_scriptFiles;
 }
 
-std::string LuaScriptFiles::guessFilePath(const std::string& fileName, const std::string& type)
-{
-    return isFileType(fileName, type) ? fileName : fileName + "." + type;
-}
-
-bool LuaScriptFiles::isFileType(const std::string& fileName, const std::string& type)
-{
-    return stdext::ends_with(fileName, "." + type);
-}
-
 PlainScriptFiles::PlainScriptFiles(std::string root) : m_root(std::move(root)) {}
 
 std::string PlainScriptFiles::diskPath(const std::string& name)

@@ -17,10 +17,6 @@ public:
     virtual std::string readScript(const std::string& fileName) = 0;
     virtual std::list<std::string> listDirectoryFiles(const std::string& directory) = 0;
     virtual bool directoryExists(const std::string& directory) = 0;
-
-    // The name with the extension appended unless it already has it.
-    static std::string guessFilePath(const std::string& fileName, const std::string& type);
-    static bool isFileType(const std::string& fileName, const std::string& type);
 };
 
 // Scripts from a folder on disk.

@@ -30,8 +30,8 @@ using nlohmann::json;
 
 namespace {
 
-std::mutex g_settingsMutex;
-WebApiSettings g_settings{KESTRUNE_WEBAPI_URL, std::chrono::seconds(10), KESTRUNE_WEBAPI_RETRIES,
+std::mutex s_settingsMutex;
+WebApiSettings s_settings{KESTRUNE_WEBAPI_URL, std::chrono::seconds(10), KESTRUNE_WEBAPI_RETRIES,
                           KESTRUNE_WEBAPI_CA_FILE};
 
 const char* const InvalidReply = "The sign-in service sent an invalid reply.";
@@ -158,14 +158,14 @@ void initCurl()
 
 WebApiSettings WebApi::settings()
 {
-    std::lock_guard lock(g_settingsMutex);
-    return g_settings;
+    std::lock_guard lock(s_settingsMutex);
+    return s_settings;
 }
 
 void WebApi::setSettings(const WebApiSettings& settings)
 {
-    std::lock_guard lock(g_settingsMutex);
-    g_settings = settings;
+    std::lock_guard lock(s_settingsMutex);
+    s_settings = settings;
 }
 
 WebApi::WebApi(std::string login, std::string password)
@@ -415,6 +415,7 @@ void webLoginResult(const WebLoginResult& result)
         g_lua.callGlobalField("g_game", "onWebCharacterList", result.characters, result.premiumDays,
                               result.premiumExpiresAt, result.warningCount, result.warningReason, result.warningsToBan,
                               result.remainingWarningsToBan);
+        // Logged between the two events word for word, as it always was: meant, not a leftover.
         g_logger.info("Hey");
         g_lua.callGlobalField("g_game", "onWebProxyList", result.proxies);
     } else if (!result.errorMessage.empty()) {

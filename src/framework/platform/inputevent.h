@@ -1,6 +1,6 @@
 #pragma once
 
-#include <framework/const.h>
+#include <framework/stdext/fwenums.h>
 #include <framework/stdext/types.h>
 #include <framework/util/point.h>
 

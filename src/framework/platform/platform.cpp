@@ -1,8 +1,8 @@
 #include "platform.h"
 #include "childprocess.h"
-#include "systeminfo.h"
+#include <framework/util/systeminfo.h>
 #include "x11messagebox.h"
-#include "x11windows.h"
+#include "x11windowfinder.h"
 
 #include <framework/core/logger.h>
 #include <framework/stdext/string.h>
@@ -15,7 +15,6 @@
 #include <optional>
 
 #include <sys/stat.h>
-#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,7 +26,6 @@ namespace {
 constexpr std::size_t MaxDialogOutput = 4 * PATH_MAX;
 // The kernel bounds the command line itself; this only bounds what is kept.
 constexpr std::size_t MaxCommandLine = 16 * 1024 * 1024;
-constexpr std::size_t MaxSystemFile = 256 * 1024;
 // Seconds between 1601-01-01 and 1970-01-01.
 constexpr int64 FileTimeEpochOffset = 11644473600LL;
 
@@ -101,14 +99,14 @@ int Platform::getProcessId()
 
 bool Platform::isProcessRunning(const std::string& name)
 {
-    return !name.empty() && X11Windows::findByClass(name).has_value();
+    return !name.empty() && X11WindowFinder::findByClass(name).has_value();
 }
 
 bool Platform::killProcess(const std::string& name)
 {
     if (name.empty())
         return false;
-    const std::optional<X11Windows::Found> found = X11Windows::findByClass(name);
+    const std::optional<X11WindowFinder::Found> found = X11WindowFinder::findByClass(name);
     if (!found || !found->pid)
         return false;
     // Ended at once, without the chance to clean up, as the task manager would.
@@ -245,7 +243,7 @@ std::string Platform::openFileDialog(const std::vector<std::string>& filters)
 
 std::string Platform::getCPUName()
 {
-    return SystemInfo::cpuName(SystemInfo::readFileHead("/proc/cpuinfo", MaxSystemFile));
+    return SystemInfo::readCpuName();
 }
 
 uint64 Platform::getTotalSystemMemory()
@@ -259,15 +257,7 @@ uint64 Platform::getTotalSystemMemory()
 
 std::string Platform::getOSName()
 {
-    struct utsname system
-    {
-    };
-    if (uname(&system) != 0)
-        return {};
-    std::string osRelease = SystemInfo::readFileHead("/etc/os-release", MaxSystemFile);
-    if (osRelease.empty())
-        osRelease = SystemInfo::readFileHead("/usr/lib/os-release", MaxSystemFile);
-    return SystemInfo::osName(SystemInfo::parseOsRelease(osRelease), system.sysname, system.release, system.machine);
+    return SystemInfo::readOsName();
 }
 
 std::string Platform::traceback(const std::string& where)

@@ -7,13 +7,11 @@
 #include <framework/core/logger.h>
 #include <framework/stdext/format.h>
 #include <framework/stdext/string.h>
-#include <framework/stdext/time.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <X11/XKBlib.h>
@@ -26,21 +24,7 @@ namespace {
 
 X11Window s_x11Window;
 
-// A clipboard owner that answers slower than this is taken as absent.
-constexpr int ClipboardTimeoutMs = 1000;
-// Bound on a clipboard text read from another program.
-constexpr long MaxClipboardBytes = 4 * 1024 * 1024;
 constexpr int WheelStep = 120;
-
-// _NET_WM_STATE client messages.
-constexpr long StateRemove = 0;
-constexpr long StateAdd = 1;
-
-bool waitReadable(Display* display, int timeoutMs)
-{
-    pollfd fd{ConnectionNumber(display), POLLIN, 0};
-    return ::poll(&fd, 1, timeoutMs) > 0;
-}
 
 } // namespace
 
@@ -66,48 +50,7 @@ void X11Window::init()
     // A clipboard requester that vanishes mid-answer is no reason to stop.
     m_trap.emplace(m_display);
 
-    Atoms& a = m_atoms;
-    const char* names[] = {"WM_PROTOCOLS",
-                           "WM_DELETE_WINDOW",
-                           "_NET_WM_PID",
-                           "_NET_WM_NAME",
-                           "_NET_WM_ICON",
-                           "_NET_WM_STATE",
-                           "_NET_WM_STATE_MAXIMIZED_VERT",
-                           "_NET_WM_STATE_MAXIMIZED_HORZ",
-                           "_NET_WM_STATE_FULLSCREEN",
-                           "_NET_WM_STATE_HIDDEN",
-                           "_NET_ACTIVE_WINDOW",
-                           "_NET_SUPPORTING_WM_CHECK",
-                           "UTF8_STRING",
-                           "CLIPBOARD",
-                           "TARGETS",
-                           "TEXT",
-                           "KESTRUNE_SELECTION",
-                           "INCR"};
-    Atom* slots[] = {&a.wmProtocols,
-                     &a.wmDeleteWindow,
-                     &a.netWmPid,
-                     &a.netWmName,
-                     &a.netWmIcon,
-                     &a.netWmState,
-                     &a.netWmStateMaximizedVert,
-                     &a.netWmStateMaximizedHorz,
-                     &a.netWmStateFullscreen,
-                     &a.netWmStateHidden,
-                     &a.netActiveWindow,
-                     &a.netSupportingWmCheck,
-                     &a.utf8String,
-                     &a.clipboard,
-                     &a.targets,
-                     &a.text,
-                     &a.selectionProperty,
-                     &a.incr};
-    static_assert(std::size(names) == std::size(slots));
-    Atom atoms[std::size(names)];
-    XInternAtoms(m_display, const_cast<char**>(names), static_cast<int>(std::size(names)), False, atoms);
-    for (std::size_t i = 0; i < std::size(names); ++i)
-        *slots[i] = atoms[i];
+    m_atoms = X11Atoms::intern(m_display);
 
     m_numLockMask = XkbKeysymToModifiers(m_display, XK_Num_Lock);
     // Held keys then give repeated presses without releases in between; the
@@ -155,6 +98,8 @@ void X11Window::createWindow()
         return;
     }
     m_hidden = true;
+    m_clipboard.attach({m_display, m_window, &m_atoms});
+    m_wm.attach({m_display, m_window, &m_atoms});
 
     setIdentity();
     updateSizeHints();
@@ -231,6 +176,8 @@ void X11Window::terminate()
     if (m_context)
         m_context->destroy();
     if (m_window) {
+        m_clipboard.detach();
+        m_wm.detach();
         XDestroyWindow(m_display, m_window);
         m_window = 0;
     }
@@ -298,9 +245,9 @@ void X11Window::show()
     const bool wasHidden = m_hidden;
     m_hidden = false;
     XMapWindow(m_display, m_window);
-    if (wasHidden && hasWindowManager()) {
+    if (wasHidden && m_wm.managerRuns()) {
         for (const auto& [first, second] : states)
-            sendStateRequest(true, first, second);
+            m_wm.sendRequest(true, first, second);
     }
     XFlush(m_display);
 }
@@ -311,20 +258,10 @@ void X11Window::showOnTop()
     if (!m_window)
         return;
     XRaiseWindow(m_display, m_window);
-    if (hasWindowManager()) {
-        // Source 2, a pager: a user's request, which focus-stealing prevention lets through.
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = m_window;
-        event.xclient.message_type = m_atoms.netActiveWindow;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = 2;
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(m_display, DefaultRootWindow(m_display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-                   &event);
-    } else if (m_mapped) {
+    if (m_wm.managerRuns())
+        m_wm.requestActivation();
+    else if (m_mapped)
         XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);
-    }
     XFlush(m_display);
 }
 
@@ -496,14 +433,14 @@ void X11Window::setFullscreen(bool fullscreen)
     if (fullscreen) {
         m_fullscreenPlacement = std::make_pair(m_position, m_size);
         requestState(true, m_atoms.netWmStateFullscreen, 0);
-        if (!hasWindowManager())
+        if (!m_wm.managerRuns())
             placeOnDisplay(Point(0, 0), getDisplaySize());
     } else {
-        m_leavingFullscreen = m_fullscreenShown && hasWindowManager();
+        m_leavingFullscreen = m_fullscreenShown && m_wm.managerRuns();
         requestState(false, m_atoms.netWmStateFullscreen, 0);
         // A window manager puts the window back by itself; without one the
         // placement saved on entering is restored here.
-        if (!hasWindowManager() && m_fullscreenPlacement)
+        if (!m_wm.managerRuns() && m_fullscreenPlacement)
             placeOnDisplay(m_fullscreenPlacement->first, m_fullscreenPlacement->second);
     }
     XFlush(m_display);
@@ -544,94 +481,12 @@ void X11Window::setIcon(const std::string& iconFile)
 
 void X11Window::setClipboardText(const std::string& text)
 {
-    if (!m_window)
-        return;
-    m_clipboardText = text;
-    XSetSelectionOwner(m_display, m_atoms.clipboard, m_window, CurrentTime);
-    XFlush(m_display);
+    m_clipboard.setText(text);
 }
 
 std::string X11Window::getClipboardText()
 {
-    if (!m_window)
-        return {};
-    const Window owner = XGetSelectionOwner(m_display, m_atoms.clipboard);
-    if (owner == m_window)
-        return m_clipboardText;
-    if (owner == None)
-        return {};
-
-    for (Atom target : {m_atoms.utf8String, static_cast<Atom>(XA_STRING)}) {
-        XDeleteProperty(m_display, m_window, m_atoms.selectionProperty);
-        XConvertSelection(m_display, m_atoms.clipboard, target, m_atoms.selectionProperty, m_window, CurrentTime);
-        XFlush(m_display);
-
-        // Wait for the answer only; every other event stays queued for poll.
-        XEvent event;
-        bool answered = false;
-        const ticks_t deadline = stdext::millis() + ClipboardTimeoutMs;
-        while (!(answered = XCheckTypedWindowEvent(m_display, m_window, SelectionNotify, &event))) {
-            const ticks_t left = deadline - stdext::millis();
-            if (left <= 0)
-                break;
-            waitReadable(m_display, static_cast<int>(left));
-        }
-        if (!answered)
-            return {};
-        if (event.xselection.property == None)
-            continue;
-
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        const int status = XGetWindowProperty(m_display, m_window, m_atoms.selectionProperty, 0, MaxClipboardBytes / 4,
-                                              True, AnyPropertyType, &type, &format, &items, &after, &data);
-        std::string text;
-        // A text delivered in pieces (INCR) or larger than the bound is not taken.
-        if (status == Success && data && format == 8 && type != m_atoms.incr && after == 0)
-            text.assign(reinterpret_cast<const char*>(data), items);
-        if (data)
-            XFree(data);
-        if (type == m_atoms.incr || after != 0)
-            return {};
-        return target == m_atoms.utf8String ? stdext::utf8_to_latin1(text) : text;
-    }
-    return {};
-}
-
-void X11Window::handleSelectionRequest(const XSelectionRequestEvent& request)
-{
-    XEvent reply{};
-    reply.xselection.type = SelectionNotify;
-    reply.xselection.requestor = request.requestor;
-    reply.xselection.selection = request.selection;
-    reply.xselection.target = request.target;
-    reply.xselection.time = request.time;
-    reply.xselection.property = None;
-
-    // Old clients name no property: the target is the property then.
-    const Atom property = request.property != None ? request.property : request.target;
-    if (request.selection == m_atoms.clipboard && request.owner == m_window) {
-        if (request.target == m_atoms.targets) {
-            const Atom targets[] = {m_atoms.targets, m_atoms.utf8String, XA_STRING, m_atoms.text};
-            XChangeProperty(m_display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(targets), static_cast<int>(std::size(targets)));
-            reply.xselection.property = property;
-        } else if (request.target == m_atoms.utf8String || request.target == m_atoms.text) {
-            const std::string utf8 = stdext::latin1_to_utf8(m_clipboardText);
-            XChangeProperty(m_display, request.requestor, property, m_atoms.utf8String, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
-            reply.xselection.property = property;
-        } else if (request.target == XA_STRING) {
-            XChangeProperty(m_display, request.requestor, property, XA_STRING, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(m_clipboardText.data()),
-                            static_cast<int>(m_clipboardText.size()));
-            reply.xselection.property = property;
-        }
-    }
-    XSendEvent(m_display, request.requestor, False, NoEventMask, &reply);
-    XFlush(m_display);
+    return m_clipboard.text();
 }
 
 Size X11Window::getDisplaySize()
@@ -646,55 +501,21 @@ Size X11Window::getDisplaySize()
     return size;
 }
 
-bool X11Window::hasWindowManager()
-{
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool present = false;
-    if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), m_atoms.netSupportingWmCheck, 0, 1, False,
-                           XA_WINDOW, &type, &format, &items, &after, &data) == Success &&
-        data && items == 1 && format == 32)
-        present = reinterpret_cast<Window*>(data)[0] != 0;
-    if (data)
-        XFree(data);
-    return present;
-}
-
-std::vector<Atom> X11Window::windowState()
-{
-    std::vector<Atom> states;
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(m_display, m_window, m_atoms.netWmState, 0, 64, False, XA_ATOM, &type, &format, &items,
-                           &after, &data) == Success &&
-        data && format == 32) {
-        const Atom* atoms = reinterpret_cast<const Atom*>(data);
-        states.assign(atoms, atoms + items);
-    }
-    if (data)
-        XFree(data);
-    return states;
-}
-
 void X11Window::requestState(bool add, Atom first, Atom second)
 {
-    const bool manager = hasWindowManager();
+    const bool manager = m_wm.managerRuns();
     // Once a map is asked for, the window manager may be managing the window
     // before its map arrives here: the property alone could come too late
     // and the message alone too early, so both are sent until then.
     if (manager && !m_hidden) {
-        sendStateRequest(add, first, second);
+        m_wm.sendRequest(add, first, second);
         if (m_mapped)
             return;
     }
 
     // Unmapped, the window manager reads the property when the window
     // appears; without one, the property is all there is.
-    std::vector<Atom> states = windowState();
+    std::vector<Atom> states = m_wm.listed();
     for (Atom atom : {first, second}) {
         if (!atom)
             continue;
@@ -704,25 +525,9 @@ void X11Window::requestState(bool add, Atom first, Atom second)
         else if (!add && it != states.end())
             states.erase(it);
     }
-    XChangeProperty(m_display, m_window, m_atoms.netWmState, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
+    m_wm.writeListed(states);
     if (!manager && add && first == m_atoms.netWmStateMaximizedVert)
         placeOnDisplay(Point(0, 0), getDisplaySize());
-}
-
-void X11Window::sendStateRequest(bool add, Atom first, Atom second)
-{
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = m_window;
-    event.xclient.message_type = m_atoms.netWmState;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = add ? StateAdd : StateRemove;
-    event.xclient.data.l[1] = static_cast<long>(first);
-    event.xclient.data.l[2] = static_cast<long>(second);
-    event.xclient.data.l[3] = 1; // a normal application
-    XSendEvent(m_display, DefaultRootWindow(m_display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
 }
 
 WindowMessage X11Window::message(WindowMessage::Type type, unsigned int state) const
@@ -801,7 +606,7 @@ void X11Window::handleConfigure(const XConfigureEvent& event)
 
 bool X11Window::readWindowState()
 {
-    const std::vector<Atom> states = windowState();
+    const std::vector<Atom> states = m_wm.listed();
     const auto has = [&](Atom atom) { return std::find(states.begin(), states.end(), atom) != states.end(); };
     m_fullscreenShown = has(m_atoms.netWmStateFullscreen);
     const bool listed = has(m_atoms.netWmStateMaximizedVert) && has(m_atoms.netWmStateMaximizedHorz);
@@ -918,7 +723,7 @@ void X11Window::handleEvent(XEvent& event)
         break;
     case SelectionRequest:
         if (event.xselectionrequest.owner == m_window)
-            handleSelectionRequest(event.xselectionrequest);
+            m_clipboard.answer(event.xselectionrequest);
         break;
     default:
         break;

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "messagewindow.h"
+#include "x11clipboard.h"
 #include "x11errortrap.h"
 #include "x11glcontext.h"
+#include "x11properties.h"
+#include "x11wmstate.h"
 
 #include <optional>
 #include <vector>
@@ -65,13 +68,6 @@ protected:
     }
 
 private:
-    struct Atoms
-    {
-        Atom wmProtocols, wmDeleteWindow, netWmPid, netWmName, netWmIcon, netWmState, netWmStateMaximizedVert,
-            netWmStateMaximizedHorz, netWmStateFullscreen, netWmStateHidden, netActiveWindow, netSupportingWmCheck,
-            utf8String, clipboard, targets, text, selectionProperty, incr;
-    };
-
     void createWindow();
     void setIdentity();
     void updateSizeHints();
@@ -85,15 +81,11 @@ private:
     bool readWindowState();
     // A shown window always reports its size, changed or not.
     void reportCurrentSize(bool maximized);
-    void handleSelectionRequest(const XSelectionRequestEvent& request);
     WindowMessage message(WindowMessage::Type type, unsigned int state) const;
 
-    bool hasWindowManager();
-    std::vector<Atom> windowState();
     // Asks the window manager to add or remove states; a window not (yet)
     // mapped, or one without a window manager, has the property written.
     void requestState(bool add, Atom first, Atom second);
-    void sendStateRequest(bool add, Atom first, Atom second);
     void placeOnDisplay(const Point& pos, const Size& size);
     void applyCursor();
     Point rootPosition();
@@ -103,7 +95,9 @@ private:
     Window m_window = 0;
     Colormap m_colormap = 0;
     std::unique_ptr<X11GLContext> m_context;
-    Atoms m_atoms{};
+    X11Atoms m_atoms{};
+    X11Clipboard m_clipboard;
+    X11WmState m_wm;
     unsigned int m_numLockMask = 0;
     Size m_lastReportedSize;
 
@@ -115,7 +109,6 @@ private:
 
     bool m_hidden = true;
     bool m_mapped = false;
-    std::string m_clipboardText;
     std::optional<std::pair<Point, Size>> m_fullscreenPlacement;
     // The window's state says full screen (which may lag behind m_fullscreen).
     bool m_fullscreenShown = false;

@@ -25,7 +25,7 @@ ProxyPacketPtr makeFrame(uint32 sessionId, uint32 packetId, uint32 third, std::s
     return frame;
 }
 
-const uint32 g_clientInstance = uint32(
+const uint32 s_clientInstance = uint32(
     std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
 } // namespace
 
@@ -58,12 +58,12 @@ Decoded decode(const uint8* body, std::size_t size)
 
 uint32 clientInstance()
 {
-    return g_clientInstance;
+    return s_clientInstance;
 }
 
 ProxyPacketPtr makePing(uint32 currentPing)
 {
-    ProxyPacketPtr frame = makeFrame(0, 0, g_clientInstance, 4);
+    ProxyPacketPtr frame = makeFrame(0, 0, s_clientInstance, 4);
     put<uint32>(frame->data() + HeaderSize, currentPing);
     return frame;
 }

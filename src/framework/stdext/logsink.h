@@ -1,6 +1,6 @@
 #pragma once
 
-#include <framework/const.h>
+#include <framework/stdext/fwenums.h>
 
 #include <string>
 

@@ -42,14 +42,16 @@ void trim(std::string& str)
 char tolower(char c)
 {
     const auto b = static_cast<uint8>(c);
-    if ((b >= 0x41 && b <= 0x5A) || (b >= 0xC0 && b <= 0xDF)) return static_cast<char>(b + 32);
+    if ((b >= 0x41 && b <= 0x5A) || (b >= 0xC0 && b <= 0xDF))
+        return static_cast<char>(b + 32);
     return c;
 }
 
 char toupper(char c)
 {
     const auto b = static_cast<uint8>(c);
-    if ((b >= 0x61 && b <= 0x7A) || b >= 0xE0) return static_cast<char>(b - 32);
+    if ((b >= 0x61 && b <= 0x7A) || b >= 0xE0)
+        return static_cast<char>(b - 32);
     return c;
 }
 
@@ -68,7 +70,8 @@ void toupper(std::string& str)
 void ucwords(std::string& str)
 {
     for (std::size_t i = 0; i < str.size(); ++i) {
-        if (i == 0 || str[i - 1] == ' ') str[i] = toupper(str[i]);
+        if (i == 0 || str[i - 1] == ' ')
+            str[i] = toupper(str[i]);
     }
 }
 
@@ -82,10 +85,22 @@ bool ends_with(const std::string& str, const std::string& suffix)
     return str.ends_with(suffix);
 }
 
+bool is_file_type(const std::string& fileName, const std::string& type)
+{
+    return fileName.size() > type.size() && fileName.ends_with(type) &&
+           fileName[fileName.size() - type.size() - 1] == '.';
+}
+
+std::string guess_file_path(const std::string& fileName, const std::string& type)
+{
+    return is_file_type(fileName, type) ? fileName : fileName + "." + type;
+}
+
 void replace_all(std::string& str, const std::string& search, const std::string& replacement)
 {
     // An empty search would match at every position without ever advancing.
-    if (search.empty()) return;
+    if (search.empty())
+        return;
     std::size_t pos = 0;
     while ((pos = str.find(search, pos)) != std::string::npos) {
         str.replace(pos, search.size(), replacement);
@@ -108,7 +123,8 @@ std::string utf8_to_latin1(const std::string& src)
             i += 1;
         } else if (c == 0xC2) {
             const uint8 next = at(i + 1);
-            if (next >= 0xA2 && next <= 0xBA) out += static_cast<char>(next);
+            if (next >= 0xA2 && next <= 0xBA)
+                out += static_cast<char>(next);
             i += 2;
         } else if (c == 0xC3) {
             out += static_cast<char>(static_cast<uint8>(at(i + 1) + 0x40));
@@ -173,13 +189,16 @@ int32 decode_utf8(const std::string& src, std::size_t& i)
     } else {
         return -1;
     }
-    if (n - i < length) return -1;
+    if (n - i < length)
+        return -1;
     for (std::size_t k = 1; k < length; ++k) {
         const auto next = static_cast<uint8>(src[i + k]);
-        if ((next & 0xC0) != 0x80) return -1;
+        if ((next & 0xC0) != 0x80)
+            return -1;
         cp = (cp << 6) | (next & 0x3F);
     }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return -1;
     i += length;
     return static_cast<int32>(cp);
 }
@@ -192,7 +211,8 @@ std::u16string utf8_to_utf16(const std::string& src)
     out.reserve(src.size());
     for (std::size_t i = 0; i < src.size();) {
         const int32 cp = decode_utf8(src, i);
-        if (cp < 0) return {};
+        if (cp < 0)
+            return {};
         if (cp >= 0x10000) {
             out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
             out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
@@ -214,7 +234,8 @@ std::string utf16_to_utf8(const std::u16string& src)
     for (std::size_t i = 0; i < n; ++i) {
         uint32 cp = src[i];
         if (cp >= 0xD800 && cp <= 0xDBFF) {
-            if (i + 1 >= n || src[i + 1] < 0xDC00 || src[i + 1] > 0xDFFF) return {};
+            if (i + 1 >= n || src[i + 1] < 0xDC00 || src[i + 1] > 0xDFFF)
+                return {};
             cp = 0x10000 + ((cp - 0xD800) << 10) + (src[++i] - 0xDC00);
         } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
             return {};
@@ -234,7 +255,8 @@ std::string utf16_to_utf8(const std::u16string& src)
             out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
             out += static_cast<char>(0x80 | (cp & 0x3F));
         }
-        if (out.size() > MAX_BYTES) return {};
+        if (out.size() > MAX_BYTES)
+            return {};
     }
     return out;
 }
@@ -252,7 +274,8 @@ std::string utf16_to_latin1(const std::u16string& src)
 uint64 hex_to_dec(const std::string& str)
 {
     // A stream would also skip leading blanks and take a sign.
-    if (str.empty() || !std::isxdigit(static_cast<unsigned char>(str[0]))) return 0;
+    if (str.empty() || !std::isxdigit(static_cast<unsigned char>(str[0])))
+        return 0;
     uint64 value = 0;
     std::istringstream ss(str);
     ss >> std::hex >> value;
@@ -271,8 +294,10 @@ std::string date_time_string()
 
 std::string resolve_path(const std::string& filePath, std::string sourcePath)
 {
-    if (filePath.starts_with("!none")) return {};
-    if (filePath.starts_with("/")) return filePath;
+    if (filePath.starts_with("!none"))
+        return {};
+    if (filePath.starts_with("/"))
+        return filePath;
     if (!sourcePath.ends_with("/")) {
         const std::size_t slash = sourcePath.rfind('/');
         if (slash == std::string::npos)

@@ -15,7 +15,7 @@ namespace stdext {
 std::vector<std::string> split(const std::string& str, const std::string& separators = " ");
 
 // The pieces converted with safe_cast, so one bad piece throws cast_exception.
-template <typename T> std::vector<T> split(const std::string& str, const std::string& separators = " ")
+template<typename T> std::vector<T> split(const std::string& str, const std::string& separators = " ")
 {
     std::vector<T> result;
     for (const std::string& piece : split(str, separators))
@@ -36,6 +36,10 @@ void ucwords(std::string& str);
 
 bool starts_with(const std::string& str, const std::string& prefix);
 bool ends_with(const std::string& str, const std::string& suffix);
+// A file name "is of a type" when it ends with "." and the type, case-sensitively;
+// guess_file_path gives it that extension unless it already has it.
+bool is_file_type(const std::string& fileName, const std::string& type);
+std::string guess_file_path(const std::string& fileName, const std::string& type);
 // Replaces every non-overlapping occurrence, left to right; an empty search does nothing.
 void replace_all(std::string& str, const std::string& search, const std::string& replacement);
 

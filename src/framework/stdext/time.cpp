@@ -16,7 +16,7 @@ const process_clock::time_point& startTime()
     static const process_clock::time_point start = process_clock::now();
     return start;
 }
-[[maybe_unused]] const process_clock::time_point& g_captureStart = startTime();
+[[maybe_unused]] const process_clock::time_point& s_captureStart = startTime();
 
 process_clock::duration elapsed()
 {

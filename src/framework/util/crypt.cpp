@@ -3,6 +3,7 @@
 #define OPENSSL_API_COMPAT 10101
 
 #include "crypt.h"
+#include "systeminfo.h"
 
 #include <framework/stdext/endian.h>
 #include <framework/stdext/format.h>
@@ -20,15 +21,9 @@
 
 #include <zlib.h>
 
-#include <pwd.h>
-#include <sys/utsname.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <vector>
 
 namespace {
@@ -127,60 +122,6 @@ std::string Crypt::base64Decode(const std::string& encoded)
 namespace {
 
 constexpr int ZlibChunk = 32768;
-
-// The processor's name stands in the first block of /proc/cpuinfo; the rest
-// (a block per core) is not needed.
-constexpr std::streamsize MaxSystemText = 64 << 10;
-constexpr std::size_t MaxCpuName = 1023;
-
-std::string readSystemText(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string text(static_cast<std::size_t>(MaxSystemText), '\0');
-    in.read(text.data(), MaxSystemText);
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    return text;
-}
-
-std::string trimmedText(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-// The processor's name as /proc/cpuinfo gives it ("Processor" on older ARM
-// kernels, which have no "model name").
-std::string cpuNameOf(const std::string& cpuinfo)
-{
-    std::string fallback;
-    std::istringstream lines(cpuinfo);
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t colon = line.find(':');
-        if (colon == std::string::npos)
-            continue;
-        const std::string key = trimmedText(line.substr(0, colon));
-        if (key == "model name")
-            return trimmedText(line.substr(colon + 1)).substr(0, MaxCpuName);
-        if (key == "Processor" && fallback.empty())
-            fallback = trimmedText(line.substr(colon + 1)).substr(0, MaxCpuName);
-    }
-    return fallback;
-}
-
-std::string homeDirectory()
-{
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir)
-        return {};
-    std::string dir = found->pw_dir;
-    if (dir.empty() || dir.back() != '/')
-        dir += '/';
-    return dir;
-}
 
 std::string hexText(const unsigned char* bytes, std::size_t size, bool upperCase)
 {
@@ -330,13 +271,13 @@ void Crypt::setMachineKeyFactsSource(std::function<MachineKeyFacts()> source)
 MachineKeyFacts Crypt::machineKeyFacts()
 {
     MachineKeyFacts facts;
-    facts.cpuName = cpuNameOf(readSystemText("/proc/cpuinfo"));
+    facts.cpuName = SystemInfo::readCpuName();
     // The kernel's release changes with every system update; its name and the
     // architecture do not.
-    utsname system{};
-    if (uname(&system) == 0)
-        facts.osName = std::string(system.sysname) + " " + system.machine;
-    facts.userDir = homeDirectory();
+    const SystemInfo::Kernel kernel = SystemInfo::readKernel();
+    if (!kernel.name.empty())
+        facts.osName = kernel.name + " " + kernel.machine;
+    facts.userDir = SystemInfo::readHomeDirectory();
     return facts;
 }
 

@@ -40,6 +40,10 @@ TEST_F(CipheredFilesTest, FilesEncipheredByOpensslAreRead)
     std::string binary;
     for (int i = 0; i < 1000; ++i)
         binary += static_cast<char>(i * 13);
+    // Read and deciphered in several pieces, the last one short.
+    std::string large(600 * 1024 + 5, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>(i * 7 + i / 4099);
     const struct
     {
         const char* name;
@@ -51,6 +55,7 @@ TEST_F(CipheredFilesTest, FilesEncipheredByOpensslAreRead)
         {"/things/items.kdpx", keys.key1, keys.iv1, "items"},
         {"kspx", keys.key1, keys.iv1, "a name that is all extension"},
         {"/things/ITEMS.KDPX", keys.key0, keys.iv0, "upper case is no thing file"},
+        {"/images/large.kfx", keys.key0, keys.iv0, large},
     };
     for (const auto& c : cases) {
         writeBytes(tmp.file("plain"), c.plain);
@@ -123,9 +128,12 @@ TEST_F(CipheredFilesTest, DamagedOrForeignFilesFailToDecipher)
     writeBytes(tmp.file("plain"), "settings of another build");
     opensslEncipher(hexOf(std::string(32, 'B')), hexOf(std::string(16, 'a')), tmp.file("plain"), root + "/foreign.kcx");
     writeBytes(root + "/odd.kcx", std::string(17, 'x'));
+    // A length off the block size only at the end of a file of several pieces.
+    writeBytes(root + "/oddlarge.kcx", std::string(600 * 1024 + 3, 'x'));
 
     EXPECT_EQ(errorOf([&] { fixed.readCipheredFileContents("/foreign.kcx"); }), "unable to decrypt cipher text");
     EXPECT_EQ(errorOf([&] { g_resources.readCipheredFileContents("/odd.kcx"); }), "unable to decrypt cipher text");
+    EXPECT_EQ(errorOf([&] { g_resources.readCipheredFileContents("/oddlarge.kcx"); }), "unable to decrypt cipher text");
     EXPECT_EQ(errorOf([&] {
                   g_resources.readCipheredFileContents("/missing.kcx");
               }).rfind("unable to open file '/missing.kcx': ", 0),

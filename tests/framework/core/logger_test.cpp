@@ -1,5 +1,6 @@
 #include <framework/core/eventdispatcher.h>
 #include <framework/core/logger.h>
+#include <framework/stdext/format.h>
 #include <framework/util/crypt.h>
 
 #include <gtest/gtest.h>
@@ -301,6 +302,36 @@ TEST_F(LoggerListenerTest, ServerLogsListEveryLineSinceTheLastClear)
     ASSERT_GE(heard.size(), 6u);
     EXPECT_EQ(heard[heard.size() - 6].message, "a");
     EXPECT_EQ(heard.back().message, "f");
+}
+
+// Scripts clear the copy when they send it; one that never does must not
+// make it grow without end.
+TEST_F(LoggerListenerTest, ServerLogsKeepTheNewestLinesWithinTheirLimit)
+{
+    g_logger.setOnLog({});
+    g_logger.clearServerLogs();
+    EXPECT_EQ(g_logger.getServerLogLimit(), Logger::DefaultServerLogLimit);
+    g_logger.setServerLogLimit(50);
+    stdoutOf([] {
+        for (int i = 0; i < 100; ++i)
+            g_logger.info(stdext::format("line %02d", i));
+    });
+    // Seven bytes a line: the seven newest fit in 50.
+    std::string text = g_crypt.base64Decode(g_logger.getServerLogs());
+    text = text.substr(text.find(' ') + 1);
+    std::string expected;
+    for (int i = 93; i < 100; ++i)
+        expected += stdext::format("INFO line %02d\n", i);
+    EXPECT_EQ(text, expected);
+
+    // A line longer than the whole limit is kept alone.
+    const std::string longLine(80, 'x');
+    stdoutOf([&] { g_logger.info(longLine); });
+    text = g_crypt.base64Decode(g_logger.getServerLogs());
+    EXPECT_EQ(text.substr(text.find(' ') + 1), "INFO " + longLine + "\n");
+
+    g_logger.setServerLogLimit(Logger::DefaultServerLogLimit);
+    g_logger.clearServerLogs();
 }
 
 TEST(Logger, LogFileIsAppendedAndFlushedAtOnce)

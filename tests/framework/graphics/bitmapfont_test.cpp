@@ -81,6 +81,26 @@ TEST_F(BitmapFontTest, DescriptionValuesAndTheManagersChoices)
     EXPECT_EQ(g_fonts.getDefaultFontName(), "grid");
 }
 
+// Smaller fonts are followed by file name until one is registered; two that
+// name each other would import each other for ever.
+TEST_F(BitmapFontTest, SmallerFontsThatNameEachOtherAreALoggedLoop)
+{
+    writeGridFont();
+    const std::string lines = "  texture: grid\n  glyph-size: 16 16\n  height: 12\n";
+    writeData("/fonts/first.kkx", "Font\n  name: First\n" + lines + "  smaller: /fonts/second\n");
+    writeData("/fonts/second.kkx", "Font\n  name: Second\n" + lines + "  smaller: /fonts/first\n");
+    bool imported = false;
+    const std::string out = stdoutOf([&] { imported = g_fonts.importFont("/fonts/first"); });
+    EXPECT_TRUE(imported);
+    EXPECT_NE(out.find("The smaller font of '/fonts/second.kkx' leads back to '/fonts/first.kkx'"), std::string::npos)
+        << out;
+    EXPECT_TRUE(g_fonts.fontExists("First"));
+    EXPECT_TRUE(g_fonts.fontExists("Second"));
+    // The chain is over: importing again follows it again rather than refusing.
+    stdoutOf([&] { imported = g_fonts.importFont("/fonts/second"); });
+    EXPECT_TRUE(imported);
+}
+
 TEST_F(BitmapFontTest, MissingFontsFallBackToTheDefault)
 {
     importGrid();

@@ -96,19 +96,26 @@ TEST(Image, LoadLogsAMissingFileAndLoadPngThrows)
     EXPECT_THROW(Image::loadPNG(dir.file("absent.kfx")), stdext::exception);
 }
 
-TEST(Image, LoadPngOfSomethingElseIsNullWithoutAMessage)
+TEST(Image, LoadPngOfSomethingElseIsNullAndLogsTheFileAndTheReason)
 {
     TempDir dir;
     writeFile(dir.path() / "text.kfx", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'});
     Bytes truncated = pngOf(4, 4, Bytes(64, 200));
     truncated.resize(truncated.size() - 30);
     writeFile(dir.path() / "cut.kfx", truncated);
-    std::string out = stdoutOf([&] {
-        EXPECT_FALSE(Image::loadPNG(dir.file("text.kfx")));
-        EXPECT_FALSE(Image::loadPNG(dir.file("cut.kfx")));
-        EXPECT_FALSE(Image::load(dir.file("cut")));
-    });
-    EXPECT_EQ(out, "");
+    const struct
+    {
+        const char* file;
+        const char* reason;
+    } cases[] = {{"text.kfx", "not a PNG file"}, {"cut.kfx", "the image data ends before the picture"}};
+    for (const auto& c : cases) {
+        const std::string out = stdoutOf([&] { EXPECT_FALSE(Image::loadPNG(dir.file(c.file))); });
+        EXPECT_EQ(out, "ERROR: unable to load image '" + dir.file(c.file) + "': " + c.reason + "\n");
+    }
+    // Through load, the failure is reported once.
+    const std::string out = stdoutOf([&] { EXPECT_FALSE(Image::load(dir.file("cut"))); });
+    EXPECT_EQ(out,
+              "ERROR: unable to load image '" + dir.file("cut.kfx") + "': the image data ends before the picture\n");
 }
 
 TEST(Image, LoadPngOfAnAnimationGivesItsStillPicture)

@@ -236,6 +236,26 @@ TEST_F(ParticleClock, BurstsPerStepAreCapped)
     EXPECT_EQ(effect->getSystems().at(0)->getParticles().size(), std::size_t(ParticleEmitter::MaxParticlesPerUpdate));
 }
 
+// Long-lived particles of a large burst every step would pile up for ever.
+TEST_F(ParticleClock, ASystemHoldsAtMostItsLimitOfLiveParticles)
+{
+    EXPECT_EQ(g_particles.getMaxParticlesPerSystem(), ParticleManager::DefaultMaxParticlesPerSystem);
+    write("/storm.kbx", "Particle\n  name: dot\n  duration: 100\n"
+                        "Effect\n  name: storm\n  System\n    Emitter\n      burst-rate: 60\n"
+                        "      burst-count: 700\n      particle-type: dot\n");
+    ASSERT_TRUE(g_particles.importParticle("/storm"));
+    g_particles.setMaxParticlesPerSystem(2500);
+    const ParticleEffectPtr effect = g_particles.createEffect("storm");
+    ASSERT_TRUE(effect);
+    const ParticleSystemPtr system = effect->getSystems().at(0);
+    for (int i = 0; i < 10; ++i) {
+        advance(16700);
+        g_particles.poll();
+    }
+    EXPECT_EQ(system->getParticles().size(), 2500u);
+    g_particles.setMaxParticlesPerSystem(ParticleManager::DefaultMaxParticlesPerSystem);
+}
+
 TEST_F(ParticleClock, SystemsStepByTheFixedStepAndCarryTheRest)
 {
     ParticleSystemPtr system(new ParticleSystem);

@@ -63,8 +63,9 @@ protected:
             return;
         ASSERT_TRUE(g_resources.init(nullptr));
         // File times come from the platform layer, as the application sets it up.
-        g_resources.setPlatformHooks({[] { return g_platform.getCurrentDir(); },
-                                      [](const std::string& file) { return g_platform.getFileModificationTime(file); }});
+        g_resources.setPlatformHooks(
+            {[] { return g_platform.getCurrentDir(); },
+             [](const std::string& file) { return g_platform.getFileModificationTime(file); }});
         g_resources.addBuildMachines();
         ASSERT_TRUE(g_resources.setWriteDir(m_dir.path().string()));
         ASSERT_TRUE(g_resources.addSearchPath(m_dir.path().string(), false));
@@ -227,10 +228,13 @@ TEST_F(TextureManagerTest, AMissingFileIsReportedOnceAndGivesTheEmptyTexture)
     const std::string second = stdoutOf([&] { EXPECT_EQ(g_textures.getTexture("/missing"), texture); });
     EXPECT_TRUE(second.empty()) << second;
 
-    // Bytes that are no picture give no texture and nothing is cached.
+    // Bytes that are no picture give no texture, say why, and nothing is cached.
     writeImage("/junk.kfx", "not a picture at all");
-    EXPECT_FALSE(g_textures.getTexture("/junk"));
-    EXPECT_FALSE(g_textures.getTexture("/junk"));
+    const std::size_t cached = g_textures.getCacheSize();
+    const std::string junk = stdoutOf([] { EXPECT_FALSE(g_textures.getTexture("/junk")); });
+    EXPECT_EQ(junk, "ERROR: Unable to load texture '/junk': not a PNG file\n");
+    stdoutOf([] { EXPECT_FALSE(g_textures.getTexture("/junk")); });
+    EXPECT_EQ(g_textures.getCacheSize(), cached);
 }
 
 TEST_F(TextureManagerTest, AnimatedFilesBecomeAnimatedTexturesAdvancedByThePoll)
@@ -238,8 +242,9 @@ TEST_F(TextureManagerTest, AnimatedFilesBecomeAnimatedTexturesAdvancedByThePoll)
     // Three frames of 100, 100 and 200 ms, written by Pillow.
     const std::string made = m_dir.file("anim.png");
     ASSERT_EQ(pngtest::run("/usr/bin/python3 -c \"from PIL import Image; "
-                  "f=[Image.new('RGBA',(4,4),(c,0,0,255)) for c in (10,20,30)]; "
-                  "f[0].save('" + made + "', save_all=True, append_images=f[1:], duration=[100,100,200], loop=0)\""),
+                           "f=[Image.new('RGBA',(4,4),(c,0,0,255)) for c in (10,20,30)]; "
+                           "f[0].save('" +
+                           made + "', save_all=True, append_images=f[1:], duration=[100,100,200], loop=0)\""),
               0)
         << "Pillow (python3-pil) must be installed";
     std::ifstream in(made, std::ios::binary);

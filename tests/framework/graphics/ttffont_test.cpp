@@ -243,3 +243,32 @@ TEST_F(TtfFontTest, DrawnGlyphsAppearInThePixels)
 }
 
 } // namespace
+
+// A cut-off font still registers without a face, as any font FreeType
+// refuses, but the log says which file and why.
+TEST_F(TtfFontTest, ATruncatedFontLogsItsFileAndThatItWasCutShort)
+{
+    const std::string font = fileContents("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ASSERT_GT(font.size(), 100000u);
+    const struct
+    {
+        std::size_t length;
+        const char* expected;
+        const char* ending;
+    } cases[] = {
+        {12, "ERROR: Unable to load font cut from file /fonts/cut.ttf: cut short inside its table directory",
+         "after 12 bytes\n"},
+        {100000, "ERROR: Unable to load font from file: /fonts/cut.ttf wrong format: cut short: its table '",
+         "the file has 100000\n"},
+    };
+    for (const auto& c : cases) {
+        writeData("/fonts/cut.ttf", font.substr(0, c.length));
+        writeData("/fonts/cut.ttffont", "Font\n  name: cut\n");
+        bool imported = false;
+        const std::string out = stdoutOf([&] { imported = g_fonts.importTTFFont("/fonts/cut"); });
+        EXPECT_EQ(out.rfind(c.expected, 0), 0u) << out;
+        EXPECT_TRUE(out.ends_with(c.ending)) << out;
+        EXPECT_TRUE(imported);
+        EXPECT_FALSE(g_fonts.getTtfFont("cut")->isLoaded());
+    }
+}

@@ -1,7 +1,7 @@
 #include "luatest.h"
 
 #include <framework/luaengine/luabindings.h>
-#include <framework/const.h>
+#include <framework/stdext/fwenums.h>
 
 #include <functional>
 #include <string>

@@ -4,7 +4,7 @@
 #include "x11testing.h"
 
 #include <framework/platform/x11window.h>
-#include <framework/platform/x11windows.h>
+#include <framework/platform/x11windowfinder.h>
 
 #include <support/capture.h>
 
@@ -182,7 +182,7 @@ TEST_F(RealWindow, StartsHiddenAndCarriesItsIdentity)
     EXPECT_NE(props.find("_NET_WM_PID(CARDINAL) = " + std::to_string(getpid())), std::string::npos) << props;
     EXPECT_NE(props.find("_NET_WM_NAME(UTF8_STRING) = \"Kestrune caf\xc3\xa9\""), std::string::npos) << props;
 
-    const auto found = X11Windows::findByClass(className);
+    const auto found = X11WindowFinder::findByClass(className);
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(found->pid, getpid());
 

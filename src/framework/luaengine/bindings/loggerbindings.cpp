@@ -16,5 +16,7 @@ void registerLoggerSingleton()
         .function("setOnLog", &Logger::setOnLog)
         .function("fireOldMessages", &Logger::fireOldMessages)
         .function("getServerLogs", &Logger::getServerLogs)
-        .function("clearServerLogs", &Logger::clearServerLogs);
+        .function("clearServerLogs", &Logger::clearServerLogs)
+        .function("setServerLogLimit", &Logger::setServerLogLimit)
+        .function("getServerLogLimit", &Logger::getServerLogLimit);
 }

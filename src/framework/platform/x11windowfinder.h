@@ -10,7 +10,7 @@
 // process owns it (_NET_WM_PID, trusted only when WM_CLIENT_MACHINE names
 // this host). Each call opens its own short connection; without a display
 // nothing is found.
-namespace X11Windows {
+namespace X11WindowFinder {
 
 struct Found
 {
@@ -19,4 +19,4 @@ struct Found
 
 std::optional<Found> findByClass(const std::string& windowClass);
 
-} // namespace X11Windows
+} // namespace X11WindowFinder

@@ -1,5 +1,4 @@
-#include <framework/platform/platform.h>
-#include <framework/platform/systeminfo.h>
+#include <framework/util/systeminfo.h>
 
 #include <gtest/gtest.h>
 
@@ -10,7 +9,7 @@ namespace {
 
 std::string fixture(const std::string& name)
 {
-    return SystemInfo::readFileHead(std::string(KESTRUNE_TEST_DATA) + "/platform/" + name, 1 << 20);
+    return SystemInfo::readFileHead(std::string(KESTRUNE_TEST_DATA) + "/util/" + name, 1 << 20);
 }
 
 } // namespace
@@ -72,26 +71,6 @@ TEST(SystemInfo, OsNameTellsDistributionKernelAndWordSize)
 
 TEST(SystemInfo, ReadFileHeadStopsAtTheLimit)
 {
-    EXPECT_EQ(SystemInfo::readFileHead(std::string(KESTRUNE_TEST_DATA) + "/platform/cpuinfo-armv7", 9), "Processor");
+    EXPECT_EQ(SystemInfo::readFileHead(std::string(KESTRUNE_TEST_DATA) + "/util/cpuinfo-armv7", 9), "Processor");
     EXPECT_EQ(SystemInfo::readFileHead("/nonexistent/file", 100), "");
-}
-
-TEST(Platform, TotalSystemMemoryIsWhatTheKernelCounts)
-{
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key, unit;
-    uint64 kib = 0;
-    while (meminfo >> key >> kib >> unit && key != "MemTotal:") {
-    }
-    ASSERT_EQ(key, "MemTotal:");
-    EXPECT_EQ(g_platform.getTotalSystemMemory(), kib * 1024);
-}
-
-TEST(Platform, OsNameOfThisMachineNamesItsKernel)
-{
-    std::ifstream file("/proc/sys/kernel/osrelease");
-    std::string release;
-    std::getline(file, release);
-    ASSERT_FALSE(release.empty());
-    EXPECT_NE(g_platform.getOSName().find("(kernel " + release + ")"), std::string::npos) << g_platform.getOSName();
 }

@@ -7,6 +7,7 @@
 #include <support/tempdir.h>
 
 #include <framework/graphics/apngloader.h>
+#include <framework/graphics/pngencoder.h>
 
 #include <gtest/gtest.h>
 #include <zlib.h>

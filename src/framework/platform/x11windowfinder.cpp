@@ -1,5 +1,6 @@
-#include "x11windows.h"
+#include "x11windowfinder.h"
 #include "x11errortrap.h"
+#include "x11properties.h"
 
 #include <climits>
 #include <cstring>
@@ -9,7 +10,7 @@
 #include <X11/Xutil.h>
 #include <unistd.h>
 
-namespace X11Windows {
+namespace X11WindowFinder {
 
 namespace {
 
@@ -95,21 +96,13 @@ std::optional<pid_t> windowPid(Display* display, Window window)
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
     if (pidAtom == None)
         return std::nullopt;
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
     std::optional<pid_t> pid;
-    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
-            Success &&
-        type == XA_CARDINAL && format == 32 && items == 1 && data) {
-        // Format 32 items arrive as longs whatever the server's word size.
-        const unsigned long value = *reinterpret_cast<unsigned long*>(data);
+    const std::optional<X11Property> property = readX11Property(display, window, pidAtom, 1, XA_CARDINAL);
+    if (property && property->type == XA_CARDINAL && property->format == 32 && property->items == 1) {
+        const unsigned long value = property->as<unsigned long>()[0];
         if (value > 0 && value <= static_cast<unsigned long>(INT_MAX))
             pid = static_cast<pid_t>(value);
     }
-    if (data)
-        XFree(data);
     if (!pid)
         return std::nullopt;
 
@@ -137,4 +130,4 @@ std::optional<Found> findByClass(const std::string& windowClass)
     return Found{windowPid(display, *window)};
 }
 
-} // namespace X11Windows
+} // namespace X11WindowFinder

@@ -3,8 +3,10 @@
 #include <map>
 #include <string>
 
-// Readers of the texts in which Linux describes the machine. Each takes the
-// text itself, so it can be checked against any sample, and bounds what it keeps.
+// What Linux tells of the machine: pure parsers that take the text itself,
+// so they can be checked against any sample and bound what they keep, and
+// the readers of this machine's facts built on them (the platform's system
+// names and the machine-bound key of protected texts both come from here).
 namespace SystemInfo {
 
 // The processor's name: the first "model name" of a /proc/cpuinfo text (the
@@ -24,5 +26,21 @@ std::string osName(const std::map<std::string, std::string>& osRelease, const st
 
 // At most limit bytes from the start of a file; empty when it cannot be read.
 std::string readFileHead(const std::string& path, std::size_t limit);
+
+// This machine's processor name (cpuName of /proc/cpuinfo).
+std::string readCpuName();
+// This machine's kernel as uname tells it; empty fields when it cannot.
+struct Kernel
+{
+    std::string name;
+    std::string release;
+    std::string machine;
+};
+Kernel readKernel();
+// This system's name for diagnostics (osName of os-release and the kernel);
+// empty when the kernel cannot be asked.
+std::string readOsName();
+// The account's home directory with "/" at the end; empty when unknown.
+std::string readHomeDirectory();
 
 } // namespace SystemInfo

@@ -4,10 +4,18 @@
 #include <cctype>
 #include <fstream>
 #include <sstream>
+#include <vector>
+
+#include <pwd.h>
+#include <sys/utsname.h>
+#include <unistd.h>
 
 namespace SystemInfo {
 
 namespace {
+
+// Far more than any of the system texts read here.
+constexpr std::size_t MaxSystemFile = 256 * 1024;
 
 std::string trimmed(const std::string& text)
 {
@@ -150,6 +158,43 @@ std::string readFileHead(const std::string& path, std::size_t limit)
         text.append(buffer, static_cast<std::size_t>(file.gcount()));
     }
     return text;
+}
+
+std::string readCpuName()
+{
+    return cpuName(readFileHead("/proc/cpuinfo", MaxSystemFile));
+}
+
+Kernel readKernel()
+{
+    utsname system{};
+    if (uname(&system) != 0)
+        return {};
+    return {system.sysname, system.release, system.machine};
+}
+
+std::string readOsName()
+{
+    const Kernel kernel = readKernel();
+    if (kernel.name.empty())
+        return {};
+    std::string osRelease = readFileHead("/etc/os-release", MaxSystemFile);
+    if (osRelease.empty())
+        osRelease = readFileHead("/usr/lib/os-release", MaxSystemFile);
+    return osName(parseOsRelease(osRelease), kernel.name, kernel.release, kernel.machine);
+}
+
+std::string readHomeDirectory()
+{
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir)
+        return {};
+    std::string dir = found->pw_dir;
+    if (dir.empty() || dir.back() != '/')
+        dir += '/';
+    return dir;
 }
 
 } // namespace SystemInfo
