@@ -5,7 +5,8 @@
 //   OpenAL device and LuaJIT state and draws one frame (the ratio row runs
 //   both alternately);
 // - resident memory and the Lua heap after 1,000 frames and again 10,000
-//   frames later, with the frame limits lifted so the frames take seconds.
+//   frames later, with the frame limits lifted so the frames take seconds;
+// - the share of a core the sample program takes when left running.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,7 +15,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <csignal>
@@ -173,6 +176,21 @@ public:
         return 0;
     }
 
+    // User and system time of the process so far.
+    double cpuSeconds() const
+    {
+        std::ifstream stat("/proc/" + std::to_string(m_pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        // The name in parentheses may hold blanks; the fields after it do not.
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        double ticks = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i)
+            if (i >= 14)
+                ticks += std::atof(field.c_str());
+        return ticks / double(sysconf(_SC_CLK_TCK));
+    }
+
     // SIGINT, the rest of the output, the exit status.
     int stop()
     {
@@ -285,6 +303,30 @@ void BM_StartupVsMinimalClientRatio(benchmark::State& state)
 }
 BENCHMARK(BM_StartupVsMinimalClientRatio)->Unit(benchmark::kMillisecond)->Iterations(10);
 #endif
+
+// The sample program left running with its own frame limits: the share of a
+// core it takes (Xvfb's share is not counted).
+void BM_Idle_SampleProgramCpu(benchmark::State& state)
+{
+    if (!benchFolder().ready()) {
+        state.SkipWithError("cannot build the probe module");
+        return;
+    }
+    for (auto _ : state) {
+        Running run(KESTRUNE_BINARY, {});
+        if (run.waitForLine("bench: first frame").empty()) {
+            state.SkipWithError("kestrune ended before its first frame (is there a display?)");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const double before = run.cpuSeconds();
+        const auto start = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        state.counters["core_share"] = (run.cpuSeconds() - before) / wall;
+    }
+}
+BENCHMARK(BM_Idle_SampleProgramCpu)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // "bench: frames N rss KiB lua KiB" → {rss, lua}.
 std::pair<double, double> memoryOf(const std::string& line)

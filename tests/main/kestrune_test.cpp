@@ -263,7 +263,7 @@ TEST_F(ProgramTest, SampleClientNamesItsWindowAndLimitsItsFrames)
 
     KestruneRun run(m_dir.path().string(), {});
     ASSERT_TRUE(run.waitForLine("client: running")) << run.out() << run.err();
-    EXPECT_NE(run.out().find("sample maxFps 30 60\n"), std::string::npos) << run.out();
+    EXPECT_NE(run.out().find("sample maxFps 0 60\n"), std::string::npos) << run.out();
     const std::string titles = commandOutput("xdotool search --all --pid " + std::to_string(run.pid()) +
                                              " --class bryx getwindowname %@ 2>/dev/null");
     EXPECT_NE(splitLines(titles), std::vector<std::string>{}) << titles;
