@@ -40,10 +40,9 @@ public:
             }
         });
     }
-    // Closing the acceptor does not wake a thread blocked in accept, nor a
-    // shut-down socket a served thread blocked in a read on another: the
-    // accept is woken by one last connection, each served socket is shut
-    // down, and every thread is joined before the sockets go.
+    // Closing a descriptor does not wake a thread blocked on it: the accept
+    // is woken by one last connection and each served socket is shut down,
+    // so every thread can be joined before the sockets go.
     ~LoopbackListener()
     {
         {
