@@ -202,8 +202,8 @@ TEST_F(ProgramTest, UnreadableSavedSettingsAreKeptBesideOlderCopies)
     std::ofstream(writeDir / "config.kcx.bak") << "an older copy";
 
     KestruneRun run(m_dir.path().string(), {"--exit-on-run"});
+    ASSERT_EQ(run.dismissMessageBox(), "Error") << run.out();
     ASSERT_EQ(run.wait(), 0) << run.out() << run.err();
-    EXPECT_NE(run.out().find("Your config seems to be corrupted."), std::string::npos) << run.out();
 
     const auto contents = [](const fs::path& file) {
         std::ifstream in(file);
