@@ -1,8 +1,8 @@
-// Decoding the same PNG files to RGBA8 in memory with our codec, libpng,
-// libspng and stb_image. Sets: every PNG under /usr/share (mostly small
-// icons), the largest of them, and one large picture stored in each format
-// and layout. The ratio rows time all four alternately in one loop and report
-// peer time / our time (above 1: we are faster).
+// Decoding the same PNG files to RGBA8 in memory with our codec, libpng and
+// libspng (each with its checksum checks and without them) and stb_image.
+// Sets: every PNG under /usr/share (mostly small icons), the largest of them,
+// and one large picture stored in each format and layout. The ratio rows time all of them alternately in one loop and
+// report peer time / our time (above 1: we are faster).
 
 #include <framework/graphics/apngloader.h>
 
@@ -148,9 +148,18 @@ std::size_t decodeLibpng(const Bytes& file)
     return ref.ok ? ref.rgba.size() : 0;
 }
 
-std::size_t decodeSpng(const Bytes& file)
+// The same work as ours: no chunk CRC and no zlib Adler-32 computed.
+std::size_t decodeLibpngUnchecked(const Bytes& file)
 {
-    spng_ctx* ctx = spng_ctx_new(0);
+    pngtest::Reference ref = pngtest::decodeWithLibpng(file, false);
+    return ref.ok ? ref.rgba.size() : 0;
+}
+
+std::size_t spngDecode(const Bytes& file, bool checkSums)
+{
+    spng_ctx* ctx = spng_ctx_new(checkSums ? 0 : SPNG_CTX_IGNORE_ADLER32);
+    if (!checkSums)
+        spng_set_crc_action(ctx, SPNG_CRC_USE, SPNG_CRC_USE);
     spng_set_png_buffer(ctx, file.data(), file.size());
     std::size_t size = 0;
     std::size_t result = 0;
@@ -161,6 +170,16 @@ std::size_t decodeSpng(const Bytes& file)
     }
     spng_ctx_free(ctx);
     return result;
+}
+
+std::size_t decodeSpng(const Bytes& file)
+{
+    return spngDecode(file, true);
+}
+
+std::size_t decodeSpngUnchecked(const Bytes& file)
+{
+    return spngDecode(file, false);
 }
 
 std::size_t decodeStb(const Bytes& file)
@@ -183,6 +202,23 @@ std::size_t decodeAll(Decoder decoder, const FileSet& set)
     return bytes;
 }
 
+// Our codec skips each chunk's CRC and has zlib skip the Adler-32 of the
+// image data (rows are counted, so a short stream is caught anyway); the
+// rows say so, and each peer runs both with its checks and without them.
+const char* const OursChecks = "checks chunk CRCs: no, zlib Adler-32: no";
+
+struct NamedDecoder
+{
+    const char* name;
+    Decoder decoder;
+};
+const NamedDecoder Decoders[] = {{"ours", decodeOurs},
+                                 {"libpng", decodeLibpng},
+                                 {"libpng_unchecked", decodeLibpngUnchecked},
+                                 {"spng", decodeSpng},
+                                 {"spng_unchecked", decodeSpngUnchecked},
+                                 {"stb", decodeStb}};
+
 void BM_PngDecode(benchmark::State& state, Decoder decoder, const char* setName)
 {
     const FileSet& set = fileSet(setName);
@@ -190,31 +226,32 @@ void BM_PngDecode(benchmark::State& state, Decoder decoder, const char* setName)
         benchmark::DoNotOptimize(decodeAll(decoder, set));
     state.SetItemsProcessed(int64_t(state.iterations() * set.pixels));
     state.counters["files"] = double(set.files.size());
+    if (decoder == decodeOurs)
+        state.SetLabel(OursChecks);
 }
 
+// Every decoder in turn in one loop; each counter is peer time / our time.
 void BM_PngDecodeRatio(benchmark::State& state, const char* setName)
 {
     const FileSet& set = fileSet(setName);
-    const Decoder decoders[] = {decodeOurs, decodeLibpng, decodeSpng, decodeStb};
-    double seconds[4] = {0, 0, 0, 0};
+    constexpr std::size_t count = std::size(Decoders);
+    double seconds[count] = {};
     for (auto _ : state) {
-        for (int d = 0; d < 4; ++d) {
+        for (std::size_t d = 0; d < count; ++d) {
             auto start = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(decodeAll(decoders[d], set));
+            benchmark::DoNotOptimize(decodeAll(Decoders[d].decoder, set));
             seconds[d] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
     }
-    state.counters["libpng/ours"] = seconds[1] / seconds[0];
-    state.counters["spng/ours"] = seconds[2] / seconds[0];
-    state.counters["stb/ours"] = seconds[3] / seconds[0];
+    for (std::size_t d = 1; d < count; ++d)
+        state.counters[std::string(Decoders[d].name) + "/ours"] = seconds[d] / seconds[0];
+    state.SetLabel(OursChecks);
 }
 
 void registerAll()
 {
-    const std::pair<const char*, Decoder> decoders[] = {
-        {"ours", decodeOurs}, {"libpng", decodeLibpng}, {"spng", decodeSpng}, {"stb", decodeStb}};
     for (const char* set : {"system", "largest", "formats"}) {
-        for (const auto& [name, decoder] : decoders)
+        for (const auto& [name, decoder] : Decoders)
             benchmark::RegisterBenchmark((std::string("BM_PngDecode/") + set + "/" + name).c_str(), BM_PngDecode,
                                          decoder, set)
                 ->Unit(benchmark::kMillisecond);

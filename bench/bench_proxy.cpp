@@ -22,6 +22,7 @@
 #include <csignal>
 #include <mutex>
 #include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -84,8 +85,9 @@ void relay(LoopbackListener::SocketPtr client)
             boost::asio::write(*backends.back(), boost::asio::buffer(body.data() + 12, size - 12), error);
         }
     }
+    // A close would not wake a reader blocked on its backend; a shut-down does.
     for (auto& backend : backends)
-        backend->close(error);
+        backend->shutdown(tcp::socket::shutdown_both, error);
     for (auto& reader : readers)
         reader.join();
 }
@@ -105,18 +107,24 @@ struct Backends
         g_lua.init();
         g_proxy.init();
         // socat as the plain hop: one listening port, forwarding to the echo.
-        socatPort = LoopbackListener([](LoopbackListener::SocketPtr) {}).port();
+        // Everything the child needs is made before the fork: the echo server
+        // must live in this process, and a forked child of a threaded process
+        // may do no more than exec.
+        socatPort = freeLoopbackPort();
+        const std::string listen = "TCP-LISTEN:" + std::to_string(socatPort) + ",bind=127.0.0.1,reuseaddr,fork";
+        const std::string target = "TCP:127.0.0.1:" + std::to_string(echoServer().port()) + ",nodelay";
         socatPid = fork();
         if (socatPid == 0) {
-            const std::string listen = "TCP-LISTEN:" + std::to_string(socatPort) + ",bind=127.0.0.1,reuseaddr,fork";
-            const std::string target = "TCP:127.0.0.1:" + std::to_string(echoServer().port()) + ",nodelay";
             execlp("socat", "socat", listen.c_str(), target.c_str(), nullptr);
             _exit(127);
         }
     }
     ~Backends()
     {
-        kill(socatPid, SIGTERM);
+        if (socatPid > 0) {
+            kill(socatPid, SIGTERM);
+            waitpid(socatPid, nullptr, 0);
+        }
         g_proxy.terminate();
     }
     LoopbackListener relayServer;
@@ -149,6 +157,10 @@ void roundTrips(benchmark::State& state, Route route)
             pollUntil([&] { return protocol->connected || !protocol->isConnecting(); });
             if (!protocol->connected)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20)); // socat still starting
+        }
+        if (!protocol->connected) {
+            state.SkipWithError("no connection to the echo (is socat installed?)");
+            return;
         }
     }
     const std::vector<uint8> payload(state.range(0), 0x42);

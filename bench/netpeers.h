@@ -12,8 +12,11 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
+
+#include <sys/socket.h>
 
 class LoopbackListener
 {
@@ -28,26 +31,52 @@ public:
                 auto socket = std::make_shared<boost::asio::ip::tcp::socket>(m_context);
                 boost::system::error_code error;
                 m_acceptor.accept(*socket, error);
-                if (error)
+                std::lock_guard lock(m_mutex);
+                if (error || m_stopping)
                     return;
-                socket->set_option(boost::asio::ip::tcp::no_delay(true));
-                std::thread(serve, socket).detach();
+                socket->set_option(boost::asio::ip::tcp::no_delay(true), error);
+                m_clients.push_back(socket);
+                m_served.emplace_back(serve, socket);
             }
         });
     }
+    // Closing a descriptor does not wake a thread blocked on it: the accept
+    // is woken by one last connection and each served socket is shut down,
+    // so every thread can be joined before the sockets go.
     ~LoopbackListener()
     {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
         boost::system::error_code ignored;
-        m_acceptor.close(ignored);
+        boost::asio::ip::tcp::socket wake(m_context);
+        wake.connect(m_acceptor.local_endpoint(), ignored);
         m_thread.join();
+        for (const SocketPtr& client : m_clients)
+            ::shutdown(client->native_handle(), SHUT_RDWR);
+        for (std::thread& served : m_served)
+            served.join();
     }
     uint16 port() const { return m_acceptor.local_endpoint().port(); }
 
 private:
     boost::asio::io_context m_context;
     boost::asio::ip::tcp::acceptor m_acceptor;
+    std::mutex m_mutex;
+    bool m_stopping = false;
+    std::vector<SocketPtr> m_clients;
+    std::vector<std::thread> m_served;
     std::thread m_thread;
 };
+
+// A port nobody listens on at the moment, for a peer process to bind.
+inline uint16 freeLoopbackPort()
+{
+    boost::asio::io_context context;
+    boost::asio::ip::tcp::acceptor acceptor(context, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    return acceptor.local_endpoint().port();
+}
 
 // Every byte goes straight back.
 inline void echoBytes(LoopbackListener::SocketPtr socket)

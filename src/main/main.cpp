@@ -5,7 +5,9 @@
 #include <framework/core/modulemanager.h>
 #include <framework/core/resourcemanager.h>
 #include <framework/platform/platformwindow.h>
+#include <framework/stdext/format.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -44,9 +46,11 @@ int main(int argc, const char* argv[])
     g_logger.setLogFile("log.txt");
 
     if (!g_resources.discoverWorkDir("data"))
-        g_logger.fatal("Unable to open data directory.");
-    if (!g_resources.addSearchPath(g_resources.getWorkDir() + "data", true))
-        g_logger.fatal("Unable to open data directory.");
+        g_logger.fatal(stdext::format("Unable to open data directory. There is no 'data' in '%s'.",
+                                      std::filesystem::current_path().generic_string()));
+    const std::string dataDir = g_resources.getWorkDir() + "data";
+    if (!g_resources.addSearchPath(dataDir, true))
+        g_logger.fatal(stdext::format("Unable to open data directory. '%s' cannot be read as a directory.", dataDir));
 
     g_configs.loadSettings("/config.kcx");
 

@@ -1,5 +1,6 @@
 #include "kestrunerun.h"
 
+#include <support/capture.h>
 #include <support/lines.h>
 #include <support/tempdir.h>
 
@@ -7,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -53,9 +55,8 @@ protected:
     TempDir m_dir;
 };
 
-const std::vector<std::string> LoadOrder{"band_a", "corelib", "gamelib", "early", "band_b", "client",
-                                         "probe",  "band_c",  "game_interface", "band_d"};
-
+const std::vector<std::string> LoadOrder{"band_a", "corelib", "gamelib", "early",          "band_b",
+                                         "client", "probe",   "band_c",  "game_interface", "band_d"};
 
 } // namespace
 
@@ -131,17 +132,29 @@ TEST_F(ProgramTest, FatalStartsEndWithTheMessageAndExitCode)
         std::function<void(const fs::path&)> edit;
         bool withData;
         std::string message;
+        // What the fatal line gives as the reason.
+        std::string reason;
     };
     const std::vector<Case> cases{
         {"missing required module", [](const fs::path& p) { fs::remove_all(p / "game_interface"); }, true,
-         "Unable to load 'game_interface' module"},
+         "Unable to load 'game_interface' module: ", "no module of that name is among the"},
+        {"unreadable required module",
+         [](const fs::path& p) { std::ofstream(p / "gamelib" / "gamelib.kgx") << "Module\n  author: nobody\n"; }, true,
+         "Unable to load 'gamelib' module: ", "descriptor '/gamelib/gamelib.kgx' was refused: "},
         {"failing required module",
          [](const fs::path& p) {
              std::ofstream(p / "client" / "client.ksx") << "error('client is broken')\n";
              std::ofstream(p / "client" / "client.kgx") << "Module\n  name: client\n  scripts: [ client ]\n";
          },
-         true, "Unable to load 'client' module"},
-        {"no data directory", {}, false, "Unable to open data directory."},
+         true, "Unable to load 'client' module: ", "client is broken"},
+        {"empty data directory",
+         [](const fs::path& p) {
+             fs::remove_all(p);
+             fs::create_directory(p);
+         },
+         true, "Unable to load 'corelib' module: ",
+         "no module descriptor ('.kgx' file one directory below the top) was found in '"},
+        {"no data directory", {}, false, "Unable to open data directory.", " There is no 'data' in '"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,9 +170,69 @@ TEST_F(ProgramTest, FatalStartsEndWithTheMessageAndExitCode)
         // box to close, waiting for it would hang.
         ASSERT_EQ(run.dismissMessageBox(), "FATAL ERROR");
         EXPECT_EQ(run.wait(), 255) << run.out();
-        EXPECT_NE(run.out().find("FATAL ERROR: " + c.message), std::string::npos) << run.out() << run.err();
+        const std::size_t fatal = run.out().find("FATAL ERROR: " + c.message);
+        ASSERT_NE(fatal, std::string::npos) << run.out() << run.err();
+        EXPECT_NE(run.out().find(c.reason, fatal), std::string::npos) << run.out().substr(fatal);
         EXPECT_EQ(run.out().find("probe onRun"), std::string::npos);
     }
+}
+
+TEST_F(ProgramTest, SavedSettingsAreReadAtTheNextStart)
+{
+    buildData();
+    {
+        KestruneRun first(m_dir.path().string(), {"--exit-on-run"});
+        ASSERT_EQ(first.wait(), 0) << first.out() << first.err();
+        EXPECT_NE(first.out().find("probe settings: probe-setting=from-data probe-saved=\n"), std::string::npos)
+            << first.out();
+    }
+    // The data directory's file holds the defaults; what was saved wins.
+    KestruneRun second(m_dir.path().string(), {"--exit-on-run"});
+    ASSERT_EQ(second.wait(), 0) << second.out() << second.err();
+    EXPECT_NE(second.out().find("probe settings: probe-setting=from-data probe-saved=yes\n"), std::string::npos)
+        << second.out();
+}
+
+TEST_F(ProgramTest, UnreadableSavedSettingsAreKeptBesideOlderCopies)
+{
+    buildData();
+    const fs::path writeDir = m_dir.path() / ".bryx";
+    fs::create_directory(writeDir);
+    std::ofstream(writeDir / "config.kcx") << "not enciphered at all";
+    std::ofstream(writeDir / "config.kcx.bak") << "an older copy";
+
+    KestruneRun run(m_dir.path().string(), {"--exit-on-run"});
+    ASSERT_EQ(run.dismissMessageBox(), "Error") << run.out();
+    ASSERT_EQ(run.wait(), 0) << run.out() << run.err();
+
+    const auto contents = [](const fs::path& file) {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(contents(writeDir / "config.kcx.bak"), "an older copy");
+    EXPECT_EQ(contents(writeDir / "config.kcx.bak.1"), "not enciphered at all");
+    // The defaults stand in for the unreadable file and are saved in its place.
+    EXPECT_NE(run.out().find("probe settings: probe-setting=from-data probe-saved=\n"), std::string::npos) << run.out();
+    const std::string saved = decipheredFile((writeDir / "config.kcx").string());
+    EXPECT_NE(saved.find("probe-setting: from-data"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("probe-saved: yes"), std::string::npos) << saved;
+}
+
+TEST_F(ProgramTest, ASecondDescriptorOfAModuleNameIsRefusedNamingBothFiles)
+{
+    buildData([](const fs::path& p) {
+        fs::create_directory(p / "zcopy");
+        std::ofstream(p / "zcopy" / "zcopy.kgx")
+            << "Module\n  name: corelib\n  @onLoad: |\n    g_logger.info(\"zcopy onLoad\")\n";
+    });
+    KestruneRun run(m_dir.path().string(), {"--exit-on-run"});
+    ASSERT_EQ(run.wait(), 0) << run.out() << run.err();
+    EXPECT_NE(run.out().find("ERROR: Unable to discover module from file '/zcopy/zcopy.kgx': a module named "
+                             "'corelib' is already described by '/corelib/corelib.kgx'"),
+              std::string::npos)
+        << run.out();
+    EXPECT_EQ(count(run.out(), "corelib onLoad"), 1) << run.out();
+    EXPECT_EQ(count(run.out(), "zcopy onLoad"), 0);
 }
 
 TEST_F(ProgramTest, FailingClientScriptNamesItsError)
@@ -175,6 +248,31 @@ TEST_F(ProgramTest, FailingClientScriptNamesItsError)
     EXPECT_NE(run.out().find("client is broken"), std::string::npos) << run.out();
 }
 
+TEST_F(ProgramTest, SampleClientNamesItsWindowAndLimitsItsFrames)
+{
+    // The sample data with one module of the test's own, loaded last.
+    const fs::path plain = m_dir.path() / "plain";
+    fs::create_directories(plain / "sample_probe");
+    std::ofstream(plain / "sample_probe" / "sample_probe.kgx")
+        << "Module\n  name: sample_probe\n  autoload: true\n  autoload-priority: 9999\n  @onLoad: |\n"
+           "    g_logger.info(\"sample maxFps \" .. g_app.getForegroundPaneMaxFps() .. \" \" .. "
+           "g_app.getBackgroundPaneMaxFps())\n";
+    buildDataDirectory(plain.string(), m_dir.file("probe"));
+    fs::copy(KESTRUNE_SAMPLE_DATA, m_dir.path() / "data", fs::copy_options::recursive);
+    fs::copy(m_dir.path() / "probe", m_dir.path() / "data", fs::copy_options::recursive);
+
+    KestruneRun run(m_dir.path().string(), {});
+    ASSERT_TRUE(run.waitForLine("client: running")) << run.out() << run.err();
+    EXPECT_NE(run.out().find("sample maxFps 0 60\n"), std::string::npos) << run.out();
+    const std::string titles = commandOutput("xdotool search --all --pid " + std::to_string(run.pid()) +
+                                             " --class bryx getwindowname %@ 2>/dev/null");
+    EXPECT_NE(splitLines(titles), std::vector<std::string>{}) << titles;
+    for (const std::string& title : splitLines(titles))
+        EXPECT_EQ(title, "Kestrune");
+    run.signal(SIGTERM);
+    ASSERT_EQ(run.wait(), 0) << run.out() << run.err();
+}
+
 TEST_F(ProgramTest, SampleDataDirectoryStartsAndStops)
 {
     fs::create_directory_symlink(KESTRUNE_SAMPLE_DATA, m_dir.path() / "data");
@@ -182,9 +280,11 @@ TEST_F(ProgramTest, SampleDataDirectoryStartsAndStops)
     ASSERT_TRUE(run.waitForLine("client: running")) << run.out() << run.err();
     run.signal(SIGTERM);
     ASSERT_EQ(run.wait(), 0) << run.out() << run.err();
-    const std::vector<std::string> order{"corelib: loaded", "gamelib: loaded", "client: Kestrune 1.0 starting, options:", "client_stats: loaded",
-                                         "game_interface: loaded", "client: close requested", "client: exiting",
-                                         "client: terminating", "game_interface: unloaded", "client_stats: unloaded",
-                                         "client: stopped", "gamelib: unloaded", "corelib: unloaded"};
+    const std::vector<std::string> order{
+        "corelib: loaded",        "gamelib: loaded",        "client: Kestrune 1.0 starting, options:",
+        "client_stats: loaded",   "game_interface: loaded", "client: close requested",
+        "client: exiting",        "client: terminating",    "game_interface: unloaded",
+        "client_stats: unloaded", "client: stopped",        "gamelib: unloaded",
+        "corelib: unloaded"};
     EXPECT_EQ(linesWith(run.out(), order), order) << run.out();
 }

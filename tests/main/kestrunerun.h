@@ -25,6 +25,7 @@ public:
     // the program died by signal n.
     int wait();
 
+    int pid() const { return m_pid; }
     const std::string& out() const { return m_out; }
     // Standard error, complete once wait returned.
     const std::string& err() const { return m_err; }

@@ -33,11 +33,23 @@ ConfigPtr ConfigManager::loadSettings(const std::string& file)
         return nullptr;
     }
     VALIDATE(m_settings != nullptr);
-    try {
-        m_settings->load(file);
-    } catch (const std::exception& e) {
-        g_logger.error(stdext::format("Unable to load settings file '%s': %s", file, e.what()));
-        keepUnreadableFile(file);
+    bool failed = false;
+    g_resources.withWriteDirFirst([&] {
+        // A second read, once an unreadable saved file is out of the way,
+        // finds the defaults (or creates a fresh file).
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                m_settings->load(file);
+                return;
+            } catch (const std::exception& e) {
+                g_logger.error(stdext::format("Unable to load settings file '%s': %s", file, e.what()));
+                failed = true;
+                if (!keepUnreadableFile(file))
+                    return;
+            }
+        }
+    });
+    if (failed) {
         const std::string title = "Error";
         const std::string text = "Your config seems to be corrupted.\nYour saved settings were NOT loaded.";
         if (m_messageBoxHandler)
@@ -48,15 +60,26 @@ ConfigPtr ConfigManager::loadSettings(const std::string& file)
     return m_settings;
 }
 
-void ConfigManager::keepUnreadableFile(const std::string& file)
+bool ConfigManager::keepUnreadableFile(const std::string& file)
 {
     // Only a file of the write directory is overwritten by the save at shut-down.
     const std::string writeDir = g_resources.getWriteDir();
     if (writeDir.empty() || g_resources.getRealDir(file) != writeDir)
-        return;
+        return false;
     const std::string name = g_resources.resolvePath(file);
-    if (g_resources.renameFile(name, name + ".bak"))
-        g_logger.warning(stdext::format("The unreadable settings file was kept as '%s.bak'", name));
+    std::string kept = name + ".bak";
+    for (int n = 1; g_resources.fileExists(kept); ++n) {
+        if (n > 999) {
+            g_logger.error(stdext::format("The unreadable settings file '%s' is left as it is: %s", name,
+                                          "a thousand copies are kept already"));
+            return false;
+        }
+        kept = stdext::format("%s.bak.%d", name, n);
+    }
+    if (!g_resources.renameFile(name, kept))
+        return false;
+    g_logger.warning(stdext::format("The unreadable settings file was kept as '%s'", kept));
+    return true;
 }
 
 ConfigPtr ConfigManager::get(const std::string& file)

@@ -20,9 +20,12 @@ public:
     void terminate();
 
     ConfigPtr getSettings() { return m_settings; }
-    // The settings object, loaded or not: an unreadable file leaves it empty
-    // and the user is told (the file is kept aside as "<name>.bak" first,
-    // since saving at shut-down replaces it).
+    // The settings object, loaded or not. The file the user saved in the
+    // write directory wins over one of the same name in a data directory,
+    // which holds the defaults read while nothing is saved. An unreadable
+    // saved file is kept aside as "<name>.bak" (or "<name>.bak.<n>" beside
+    // older ones, never over them), since saving at shut-down replaces it;
+    // the defaults are read instead and the user is told.
     ConfigPtr loadSettings(const std::string& file);
 
     ConfigPtr get(const std::string& file);
@@ -36,7 +39,8 @@ public:
     void setMessageBoxHandler(MessageBoxHandler handler) { m_messageBoxHandler = std::move(handler); }
 
 private:
-    void keepUnreadableFile(const std::string& file);
+    // True when the file was the write directory's and was moved aside.
+    bool keepUnreadableFile(const std::string& file);
 
     ConfigPtr m_settings;
     std::list<ConfigPtr> m_configs;

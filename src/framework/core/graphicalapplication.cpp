@@ -17,6 +17,8 @@
 #include <framework/stdext/time.h>
 #include <framework/ui/uimanager.h>
 
+#include <algorithm>
+
 GraphicalApplication g_app;
 
 namespace {
@@ -134,6 +136,14 @@ void GraphicalApplication::renderTurn()
         if (g_painter)
             g_painter->flush();
         g_window.swapBuffers();
+    } else {
+        // Waiting for a frame that is not due is no reason to spin a core:
+        // rest until it is, but never longer than a millisecond, so input,
+        // connections and scheduled events are still served at once.
+        const ticks_t wait =
+            m_backgroundFrameCounter.getMinFrameDelay() - (now - m_backgroundFrameCounter.getLastFrameTime());
+        if (wait > 0)
+            stdext::microsleep(static_cast<std::size_t>(std::min<ticks_t>(wait, 1000)));
     }
 
     g_clock.update();

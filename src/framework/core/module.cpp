@@ -86,13 +86,16 @@ bool Module::load()
         setPackageLoaded(false);
         if (m_sandboxed)
             g_lua.setGlobalEnvironment(g_lua.getGlobalEnvironment());
-        g_logger.error(stdext::format("Unable to load module '%s': %s", m_name, e.what()));
+        m_loadError = e.what();
+        g_logger.error(stdext::format("Unable to load module '%s': %s", m_name, m_loadError));
         return false;
     }
 
     m_loaded = true;
+    m_loadError.clear();
     g_clock.update();
-    g_logger.debug(stdext::format("Loaded module '%s' in %d ms", m_name, static_cast<int>(g_clock.millis() - startTime)));
+    g_logger.debug(
+        stdext::format("Loaded module '%s' in %d ms", m_name, static_cast<int>(g_clock.millis() - startTime)));
     g_modules.updateModuleLoadOrder(static_self_cast<Module>());
 
     for (const std::string& laterName : m_loadLaterModules) {

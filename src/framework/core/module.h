@@ -42,6 +42,10 @@ public:
     const std::string& getWebsite() const { return m_website; }
     const std::string& getVersion() const { return m_version; }
     int getAutoLoadPriority() const { return m_autoLoadPriority; }
+    // The descriptor the module was discovered from (the manager sets it).
+    const std::string& getDescriptorFile() const { return m_descriptorFile; }
+    // Why the last load failed; empty after a load that succeeded.
+    const std::string& getLoadError() const { return m_loadError; }
     // Pushes the sandbox table.
     int getSandbox(LuaInterface* lua);
 
@@ -73,4 +77,6 @@ private:
     std::list<std::string> m_dependencies;
     std::list<std::string> m_scripts;
     std::list<std::string> m_loadLaterModules;
+    std::string m_descriptorFile;
+    std::string m_loadError;
 };

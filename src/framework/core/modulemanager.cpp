@@ -19,6 +19,7 @@ void ModuleManager::clear()
 void ModuleManager::discoverModules()
 {
     m_autoLoadModules.clear();
+    m_refusedDescriptors.clear();
 
     for (const std::string& dirName : g_resources.listDirectoryFiles("/")) {
         for (const std::string& fileName : g_resources.listDirectoryFiles("/" + dirName)) {
@@ -41,8 +42,14 @@ ModulePtr ModuleManager::discoverModule(const std::string& moduleFile)
 
         bool known = true;
         module = getModule(name);
+        if (module && module->getDescriptorFile() != doc->source()) {
+            const std::string first = module->getDescriptorFile();
+            module = nullptr;
+            stdext::throw_exception(stdext::format("a module named '%s' is already described by '%s'", name, first));
+        }
         if (!module) {
             module = stdext::make_shared_object<Module>(name);
+            module->m_descriptorFile = doc->source();
             known = false;
         }
         module->discover(moduleNode);
@@ -50,6 +57,7 @@ ModulePtr ModuleManager::discoverModule(const std::string& moduleFile)
             m_modules.push_back(module);
     } catch (const stdext::exception& e) {
         g_logger.error(stdext::format("Unable to discover module from file '%s': %s", moduleFile, e.what()));
+        m_refusedDescriptors.emplace_back(moduleFile, e.what());
     }
     return module;
 }
@@ -66,8 +74,30 @@ void ModuleManager::autoLoadModules(int maxPriority)
 void ModuleManager::ensureModuleLoaded(const std::string& moduleName)
 {
     ModulePtr module = getModule(moduleName);
-    if (!module || !module->load())
-        g_logger.fatal(stdext::format("Unable to load '%s' module", moduleName));
+    if (module && module->load())
+        return;
+    const std::string reason = module ? module->getLoadError() : whyMissing();
+    g_logger.fatal(stdext::format("Unable to load '%s' module: %s", moduleName, reason));
+}
+
+std::string ModuleManager::whyMissing()
+{
+    if (m_modules.empty() && m_refusedDescriptors.empty()) {
+        std::string places;
+        for (const std::string& path : g_resources.getSearchPaths())
+            places += (places.empty() ? "'" : ", '") + path + "'";
+        return "no module descriptor ('.kgx' file one directory below the top) was found in " +
+               (places.empty() ? std::string("any data directory") : places);
+    }
+    std::string reason = stdext::format("no module of that name is among the %d discovered", m_modules.size());
+    // The module may be the one whose descriptor could not be read.
+    const std::size_t shown = std::min<std::size_t>(m_refusedDescriptors.size(), 3);
+    for (std::size_t i = 0; i < shown; ++i)
+        reason += stdext::format("%s '%s' was refused: %s", i == 0 ? "; descriptor" : ";",
+                                 m_refusedDescriptors[i].first, m_refusedDescriptors[i].second);
+    if (shown < m_refusedDescriptors.size())
+        reason += stdext::format("; %d more refused", m_refusedDescriptors.size() - shown);
+    return reason;
 }
 
 void ModuleManager::unloadModules()

@@ -188,6 +188,35 @@ bool ResourceManager::setWriteDir(const std::string& writeDir)
     return true;
 }
 
+void ResourceManager::withWriteDirFirst(const std::function<void()>& read)
+{
+    const auto it = std::find(m_searchPaths.begin(), m_searchPaths.end(), m_writeDir);
+    if (m_writeDir.empty() || it == m_searchPaths.end()) {
+        read();
+        return;
+    }
+    // PhysFS mounts only in front or behind all, so what stood behind the
+    // write directory is mounted again behind it.
+    const std::vector<std::string> behind(std::next(it), m_searchPaths.end());
+    removeSearchPath(m_writeDir);
+    addSearchPath(m_writeDir, true);
+    const auto restore = [&] {
+        removeSearchPath(m_writeDir);
+        for (const std::string& path : behind)
+            removeSearchPath(path);
+        addSearchPath(m_writeDir, false);
+        for (const std::string& path : behind)
+            addSearchPath(path, false);
+    };
+    try {
+        read();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
 bool ResourceManager::addSearchPath(const std::string& path, bool pushFront)
 {
     auto record = [&](const std::string& mounted) {

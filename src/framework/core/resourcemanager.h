@@ -56,6 +56,11 @@ public:
     // directory and mounts it last. A file standing at that path is an error,
     // never removed.
     bool setWriteDir(const std::string& writeDir);
+    // Runs read with the write directory searched before every other mount,
+    // then puts it back in its place: for a file the program saves, what the
+    // user saved wins over a file of the same name that a data directory
+    // ships (there, the defaults).
+    void withWriteDirFirst(const std::function<void()>& read);
     bool addSearchPath(const std::string& path, bool pushFront = false);
     bool removeSearchPath(const std::string& path);
     // Mounts every package of the directory, the first listed searched first.

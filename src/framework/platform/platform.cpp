@@ -4,6 +4,7 @@
 #include "x11messagebox.h"
 #include "x11windowfinder.h"
 
+#include <framework/core/configmanager.h>
 #include <framework/core/logger.h>
 #include <framework/stdext/string.h>
 
@@ -67,6 +68,9 @@ void Platform::init()
 {
     g_logger.setFatalErrorHandler(
         [](const std::string& message) { g_platform.showMessageBox("FATAL ERROR", message); });
+    // The corrupt-settings notice is a modal box too.
+    g_configs.setMessageBoxHandler(
+        [](const std::string& title, const std::string& text) { g_platform.showMessageBox(title, text); });
 }
 
 void Platform::processArgs(std::vector<std::string>& args)

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <support/capture.h>
 
+#include <deque>
 #include <filesystem>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -153,7 +155,10 @@ TEST_F(ConfigTest, UnreadableSettingsAreKeptAsideAndReplacedAtShutDown)
         {"not a multiple of the block", std::string(17, 'x')},
         {"a syntax error", g_resources.getMachine(0).encipher("good: 1\n b\n")},
     };
-    for (const auto& c : cases) {
+    // The second is kept beside the first copy, never over it.
+    const char* const kept[] = {"/config.kcx.bak", "/config.kcx.bak.1"};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
         writeBytes(writeDir + "/config.kcx", c.bytes);
         boxes.clear();
         g_configs.init();
@@ -164,12 +169,13 @@ TEST_F(ConfigTest, UnreadableSettingsAreKeptAsideAndReplacedAtShutDown)
         EXPECT_NE(out.find("ERROR: Unable to load settings file '/config.kcx': "), std::string::npos) << out;
         EXPECT_EQ(settings->getFileName(), "/config.kcx");
         EXPECT_FALSE(settings->exists("good"));
-        EXPECT_EQ(fileContents(writeDir + "/config.kcx.bak"), c.bytes) << c.what;
+        EXPECT_EQ(fileContents(writeDir + kept[i]), c.bytes) << c.what;
 
         settings->setValue("fresh", "yes");
         stdoutOf([] { g_configs.terminate(); });
         EXPECT_EQ(savedText("/config.kcx"), "fresh: yes\n") << c.what;
-        EXPECT_EQ(fileContents(writeDir + "/config.kcx.bak"), c.bytes) << c.what;
+        EXPECT_EQ(fileContents(writeDir + kept[i]), c.bytes) << c.what;
+        EXPECT_EQ(fileContents(writeDir + kept[0]), cases[0].bytes) << c.what;
     }
 }
 
@@ -183,15 +189,39 @@ TEST_F(ConfigTest, WithoutAMessageBoxTheNoticeIsLogged)
         << out;
 }
 
-TEST_F(ConfigTest, SettingsShadowedByTheDataDirectoryAreNotMovedAside)
+TEST_F(ConfigTest, AnUnreadableFileOfTheDataDirectoryIsNeverMovedAside)
 {
     const std::string data = mountDir("data", true);
     writeBytes(data + "/config.kcx", std::string(17, 'x'));
-    writeBytes(writeDir + "/config.kcx", std::string(17, 'z'));
     stdoutOf([] { g_configs.loadSettings("/config.kcx"); });
     EXPECT_EQ(boxes, std::vector<std::string>{CorruptNotice});
+    EXPECT_TRUE(fs::exists(data + "/config.kcx"));
     EXPECT_FALSE(fs::exists(data + "/config.kcx.bak"));
     EXPECT_FALSE(fs::exists(writeDir + "/config.kcx.bak"));
+}
+
+TEST_F(ConfigTest, SavedSettingsWinOverTheDataDirectorysDefaults)
+{
+    const std::string data = mountDir("data", true);
+    const std::string behind = mountDir("behind", false);
+    writeBytes(tmp.file("defaults"), "default: 1\n");
+    opensslEncipher(buildKeys().key0, buildKeys().iv0, tmp.file("defaults"), data + "/config.kcx");
+    const std::deque<std::string> order = g_resources.getSearchPaths();
+
+    // Nothing saved yet: the defaults.
+    EXPECT_TRUE(g_configs.loadSettings("/config.kcx")->exists("default"));
+    EXPECT_EQ(g_resources.getSearchPaths(), order);
+
+    writeSettings("/config.kcx", "saved: 1\n");
+    g_configs.init();
+    const ConfigPtr settings = g_configs.loadSettings("/config.kcx");
+    EXPECT_TRUE(settings->exists("saved"));
+    EXPECT_FALSE(settings->exists("default"));
+    EXPECT_TRUE(boxes.empty());
+    // Every other file is searched as before: the data directory first.
+    EXPECT_EQ(g_resources.getSearchPaths(), order);
+    EXPECT_EQ(g_resources.getRealDir("/config.kcx"), data);
+    EXPECT_EQ(behind, order.back());
 }
 
 TEST_F(ConfigTest, EmptyFileNamesAreRefused)

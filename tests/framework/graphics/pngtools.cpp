@@ -50,7 +50,7 @@ void flushNothing(png_structp) {}
 
 } // namespace
 
-Reference decodeWithLibpng(const Bytes& file)
+Reference decodeWithLibpng(const Bytes& file, bool checkSums)
 {
     Reference ref;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &ref.error, onError, onWarning);
@@ -68,6 +68,10 @@ Reference decodeWithLibpng(const Bytes& file)
     png_set_read_fn(png, &src, readFromMemory);
     png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
     png_set_chunk_malloc_max(png, 0);
+    if (!checkSums) {
+        png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+        png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+    }
     png_read_info(png, info);
 
     png_uint_32 width = png_get_image_width(png, info);

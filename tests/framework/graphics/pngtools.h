@@ -24,7 +24,9 @@ struct Reference
     uint32 width = 0, height = 0;
     Bytes rgba;
 };
-Reference decodeWithLibpng(const Bytes& file);
+// Without checkSums, neither the chunk CRCs nor the zlib stream's Adler-32 are
+// computed or checked.
+Reference decodeWithLibpng(const Bytes& file, bool checkSums = true);
 
 // libpng's writer for any standard format. `samples` holds the packed rows
 // (without filter bytes) as the format stores them; `trns` is the chunk's
