@@ -22,6 +22,7 @@
 namespace {
 
 constexpr int Cell = 8;
+std::string s_picture;
 
 std::string gridPicture()
 {
@@ -54,15 +55,18 @@ void layOut(const BitmapFontPtr& font, const std::string& text)
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzzresources::start();
+    g_textures.init();
+    s_picture = gridPicture();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string picture = [] {
-        fuzzresources::start();
-        g_textures.init();
-        return gridPicture();
-    }();
     const std::string description(reinterpret_cast<const char*>(data), size);
-    fuzzresources::writeData("/grid.kfx", picture);
+    fuzzresources::writeData("/grid.kfx", s_picture);
     fuzzresources::writeData("/fuzz.kkx", description);
 
     if (g_fonts.importFont("/fuzz.kkx")) {

@@ -24,15 +24,16 @@ std::string rawDeflate(const std::string& data, int level)
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzzresources::start();
+    // Facts of the system would be read again for every protected text.
+    g_crypt.setMachineKeyFactsSource([] { return MachineKeyFacts{"fuzz", "cpu", "os", "/home/fuzz/"}; });
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool keyed = [] {
-        fuzzresources::start();
-        // Facts of the system would be read again for every protected text.
-        g_crypt.setMachineKeyFactsSource([] { return MachineKeyFacts{"fuzz", "cpu", "os", "/home/fuzz/"}; });
-        return true;
-    }();
-    (void)keyed;
     const std::string input(reinterpret_cast<const char*>(data), size);
 
     // As a base64 text, and as the raw deflate stream itself.

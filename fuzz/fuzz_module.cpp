@@ -11,19 +11,29 @@
 #include <framework/core/modulemanager.h>
 #include <framework/core/resourcemanager.h>
 #include <framework/luaengine/luainterface.h>
+#include <framework/stdext/leakcheck.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzzresources::start();
+    {
+        // The Lua state keeps the native objects of its bindings in memory
+        // of its own, which the leak checker does not scan: while the state
+        // lives they would look lost.
+        stdext::leak_check_pause pause;
+        g_lua.init();
+    }
+    std::atexit([] { g_lua.terminate(); });
+    g_resources.makeDir("/mods");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool started = [] {
-        fuzzresources::start();
-        g_lua.init();
-        g_resources.makeDir("/mods");
-        return true;
-    }();
-    (void)started;
     const std::string input(reinterpret_cast<const char*>(data), size);
     const std::size_t split = input.find('\0');
     fuzzresources::writeData("/mods/a.kgx", input.substr(0, split));

@@ -23,9 +23,22 @@ constexpr int Piece = 4096;
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// libvorbisfile 1.3.7 loses the list of stream serial numbers it made when
+// ov_open_callbacks refuses a file whose headers break off: a few bytes per
+// refused file, wholly inside the library, which releases everything else.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libvorbisfile.so\n";
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzzresources::start();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     const FileStreamPtr stream(new FileStream("fuzz.ogg", std::string(reinterpret_cast<const char*>(data), size)));
     const stdext::shared_object_ptr<OggSoundFile> file(new OggSoundFile(stream));
     if (file->prepareOgg()) {

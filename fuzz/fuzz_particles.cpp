@@ -67,14 +67,15 @@ std::size_t liveParticles()
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzzresources::start();
+    g_textures.init();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool started = [] {
-        fuzzresources::start();
-        g_textures.init();
-        return true;
-    }();
-    (void)started;
     const std::string description(reinterpret_cast<const char*>(data), size);
     if (!bounded(description))
         return 0;

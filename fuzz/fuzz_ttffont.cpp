@@ -36,9 +36,14 @@ void layOut(const TtfFontPtr& font, const std::string& text, int pixelSize)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzzresources::start();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     fuzzresources::writeData("/face.ttf", std::string(reinterpret_cast<const char*>(data), size));
     fuzzresources::writeData("/face.ttffont", Description);
 

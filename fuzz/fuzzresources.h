@@ -52,6 +52,13 @@ inline bool start()
             std::filesystem::remove_all(writeDir(), ec);
         });
         check(g_resources.setWriteDir(dir), "the write directory is mounted");
+        // The logger keeps its last lines. Filled up front (with lines long
+        // enough to own memory), it frees one for each an input adds instead
+        // of growing, which libFuzzer would take for a possible leak and
+        // check for after every input.
+        for (int i = 0; i < Logger::MaxLogHistory; ++i)
+            g_logger.debug("the fuzz target's own line, dropped as the input's come in");
+        g_logger.clearServerLogs();
         g_resources.addMachine(counting(0x00, Machine::KeySize), counting(0x20, Machine::IvSize),
                                Machine::GeneralFiles);
         g_resources.addMachine(counting(0x40, Machine::KeySize), counting(0x60, Machine::IvSize), Machine::ThingFiles);
