@@ -11,13 +11,11 @@
 #include <framework/luaengine/luainterface.h>
 #include <framework/luaengine/luaqzmlcasts.h>
 #include <framework/qzml/qzml.h>
-#include <framework/stdext/leakcheck.h>
 
 #include <lua.hpp>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -116,15 +114,7 @@ void buildTable(lua_State* L, const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzzresources::start();
-    {
-        // The Lua state keeps the native objects of its bindings in memory
-        // of its own, which the leak checker does not scan: while the state
-        // lives they would look lost.
-        stdext::leak_check_pause pause;
-        g_lua.init();
-    }
-    std::atexit([] { g_lua.terminate(); });
+    fuzzresources::startLua();
     return 0;
 }
 

@@ -11,23 +11,13 @@
 #include <framework/core/modulemanager.h>
 #include <framework/core/resourcemanager.h>
 #include <framework/luaengine/luainterface.h>
-#include <framework/stdext/leakcheck.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzzresources::start();
-    {
-        // The Lua state keeps the native objects of its bindings in memory
-        // of its own, which the leak checker does not scan: while the state
-        // lives they would look lost.
-        stdext::leak_check_pause pause;
-        g_lua.init();
-    }
-    std::atexit([] { g_lua.terminate(); });
+    fuzzresources::startLua();
     g_resources.makeDir("/mods");
     return 0;
 }

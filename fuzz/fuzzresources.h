@@ -10,6 +10,8 @@
 #include <framework/core/logger.h>
 #include <framework/core/machine.h>
 #include <framework/core/resourcemanager.h>
+#include <framework/luaengine/luainterface.h>
+#include <framework/stdext/leakcheck.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -34,9 +36,9 @@ inline std::filesystem::path& writeDir()
     return dir;
 }
 
-// Once per process: PhysFS started, a fresh write directory mounted, the
-// machines registered, the log lines silenced. Returns true.
-inline bool start()
+// Once per process (from LLVMFuzzerInitialize): PhysFS started, a fresh write directory mounted, the
+// machines registered, the log lines silenced.
+inline void start()
 {
     static const bool started = [] {
         // Every input logs; printing it all would be most of a run's time.
@@ -64,7 +66,21 @@ inline bool start()
         g_resources.addMachine(counting(0x40, Machine::KeySize), counting(0x60, Machine::IvSize), Machine::ThingFiles);
         return true;
     }();
-    return started;
+    (void)started;
+}
+
+// The Lua runtime as well, closed when the process ends.
+inline void startLua()
+{
+    start();
+    {
+        // The Lua state keeps the native objects of its bindings in memory
+        // of its own, which the leak checker does not scan: while the state
+        // lives they would look lost.
+        stdext::leak_check_pause pause;
+        g_lua.init();
+    }
+    std::atexit([] { g_lua.terminate(); });
 }
 
 // The logger keeps a copy of every line for the server log until it is
