@@ -3,7 +3,9 @@
 
 Every file is made here from the formats themselves, by our own writers (the
 TrueType face included), with openssl enc for the cipher and oggenc for the
-Ogg Vorbis files. Run it from anywhere; it replaces the folders it writes.
+Ogg Vorbis files. Run it from anywhere; it replaces the folders it writes, all of them or the
+ones named on the command line (oggenc picks a new stream serial number for
+each run, so the Ogg files change whenever they are written again).
 """
 import base64
 import math
@@ -11,6 +13,7 @@ import os
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 import wave
 import zlib
@@ -24,6 +27,8 @@ KEY1, IV1 = bytes(range(0x40, 0x60)), bytes(range(0x60, 0x70))
 
 
 def corpus(name, files):
+    if len(sys.argv) > 1 and name not in sys.argv[1:]:
+        return
     folder = os.path.join(CORPUS, name)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
@@ -246,6 +251,8 @@ def main():
         "unknown_type": particles.replace("particle-type: spark", "particle-type: none"),
     })
 
+    if len(sys.argv) > 1 and "oggsoundfile" not in sys.argv[1:]:
+        return
     song = ogg(1, 8000, 0.2)
     corpus("oggsoundfile", {
         "mono": song,
