@@ -2,6 +2,8 @@
 // and servers: no crash or read past the text, and what it decodes without
 // complaint encodes back to a text that decodes the same.
 
+#include "fuzzcheck.h"
+
 #include <framework/stdext/logsink.h>
 #include <framework/util/crypt.h>
 
@@ -15,12 +17,6 @@ void note(Fw::LogLevel, const std::string&)
 {
     g_complained = true;
 }
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -30,13 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     g_complained = false;
     const std::string decoded = g_crypt.base64Decode(input);
-    check(decoded.size() <= input.size() / 4 * 3);
+    check(decoded.size() <= input.size() / 4 * 3, "decoded.size() <= input.size() / 4 * 3");
     if (!g_complained)
-        check(g_crypt.base64Decode(g_crypt.base64Encode(decoded)) == decoded);
+        check(g_crypt.base64Decode(g_crypt.base64Encode(decoded)) == decoded,
+              "g_crypt.base64Decode(g_crypt.base64Encode(decoded)) == decoded");
 
     // Any bytes survive the round trip.
     g_complained = false;
-    check(g_crypt.base64Decode(g_crypt.base64Encode(input)) == input);
-    check(!g_complained);
+    check(g_crypt.base64Decode(g_crypt.base64Encode(input)) == input,
+          "g_crypt.base64Decode(g_crypt.base64Encode(input)) == input");
+    check(!g_complained, "!g_complained");
     return 0;
 }

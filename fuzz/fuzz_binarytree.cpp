@@ -2,6 +2,8 @@
 // loaders walk one: no crash, hang or read past the bytes, only the readers'
 // exceptions. A tree that reads without error is written again and must read
 // back with the same data and shape.
+#include "fuzzcheck.h"
+
 #include <framework/core/binarytree.h>
 #include <framework/stdext/exception.h>
 
@@ -22,12 +24,6 @@ struct Read
     std::string data;
     std::vector<Read> children;
 };
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // The tree as far as it reads; false when some part of it failed.
 bool readTree(const BinaryTreePtr& root, Read& out)
@@ -65,7 +61,7 @@ bool readTree(const BinaryTreePtr& root, Read& out)
 
 void writeTree(OutputBinaryTree& out, const Read& read, std::size_t depth)
 {
-    check(depth < MaxNodes);
+    check(depth < MaxNodes, "depth < MaxNodes");
     // The root's type byte is written by the constructor.
     const std::size_t first = depth == 0 ? 1 : 0;
     if (read.data.size() > first)
@@ -117,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     writeTree(writer, read, 0);
     FileStreamPtr again(new FileStream("again.bin", out->getData()));
     Read reread;
-    check(readTree(again->getBinaryTree(), reread));
-    check(sameTree(read, reread));
+    check(readTree(again->getBinaryTree(), reread), "readTree(again->getBinaryTree(), reread)");
+    check(sameTree(read, reread), "sameTree(read, reread)");
     return 0;
 }

@@ -4,6 +4,8 @@
 // is refused. The first byte picks the framing options (bit 0 checksum,
 // bit 1 XTEA), the rest is one frame; the decoded payload then drives reads.
 
+#include "fuzzcheck.h"
+
 #include <framework/net/inputmessage.h>
 #include <framework/net/protocol.h>
 #include <framework/stdext/exception.h>
@@ -13,11 +15,6 @@
 #include <string>
 
 namespace {
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // Reads chosen by the message's own bytes until one is refused.
 void readAround(InputMessage& message)
@@ -56,11 +53,13 @@ void readAround(InputMessage& message)
                 message.decryptRsa(message.getU8());
                 break;
             }
-            check(message.getReadPos() <= InputMessage::BUFFER_MAXSIZE);
+            check(message.getReadPos() <= InputMessage::BUFFER_MAXSIZE,
+                  "message.getReadPos() <= InputMessage::BUFFER_MAXSIZE");
         }
     } catch (const stdext::exception&) {
     }
-    check(message.getBuffer().size() <= InputMessage::BUFFER_MAXSIZE);
+    check(message.getBuffer().size() <= InputMessage::BUFFER_MAXSIZE,
+          "message.getBuffer().size() <= InputMessage::BUFFER_MAXSIZE");
 }
 } // namespace
 
@@ -87,8 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (protocol->decodeFrame(data + 1, size - 1)) {
         InputMessage& message = *protocol->getInputMessage();
         // The payload starts behind the header room and ends inside the frame.
-        check(message.getReadPos() == InputMessage::MAX_HEADER_SIZE);
-        check(message.getUnreadSize() >= 0 && static_cast<size_t>(message.getUnreadSize()) <= size);
+        check(message.getReadPos() == InputMessage::MAX_HEADER_SIZE,
+              "message.getReadPos() == InputMessage::MAX_HEADER_SIZE");
+        check(message.getUnreadSize() >= 0 && static_cast<size_t>(message.getUnreadSize()) <= size,
+              "message.getUnreadSize() >= 0 && static_cast<size_t>(message.getUnreadSize()) <= size");
         readAround(message);
     }
 
@@ -96,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         message.setBuffer(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
     } catch (const stdext::exception&) {
-        check(size - 1 + InputMessage::MAX_HEADER_SIZE > InputMessage::BUFFER_MAXSIZE);
+        check(size - 1 + InputMessage::MAX_HEADER_SIZE > InputMessage::BUFFER_MAXSIZE,
+              "size - 1 + InputMessage::MAX_HEADER_SIZE > InputMessage::BUFFER_MAXSIZE");
         return 0;
     }
     readAround(message);

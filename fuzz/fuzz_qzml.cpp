@@ -3,6 +3,8 @@
 // parses again to the same tree, except where the format cannot say it (the
 // emitter writes values unquoted, so special forms and surrounding blanks are
 // read differently, and a block value leaves no room for children).
+#include "fuzzcheck.h"
+
 #include <framework/qzml/qzml.h>
 #include <framework/stdext/string.h>
 #include <framework/util/color.h>
@@ -14,12 +16,6 @@
 #include <string>
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // Decoded value texts that do not come back as they are from an unquoted line.
 bool readsDifferently(const std::string& text)
@@ -38,15 +34,15 @@ bool readsDifferently(const std::string& text)
 
 void compare(const QZMLNode& original, const QZMLNode& again)
 {
-    check(original.tag() == again.tag());
+    check(original.tag() == again.tag(), "original.tag() == again.tag()");
     // A value of "~" comes back as a null node, "[...]" as a list: nothing
     // further of this node can be compared.
     if (!original.isNull() && readsDifferently(original.value<std::string>()))
         return;
-    check(original.isNull() == again.isNull());
+    check(original.isNull() == again.isNull(), "original.isNull() == again.isNull()");
     // List items lose or gain their unique mark with the colons of their text.
     if (!original.tag().empty())
-        check(original.isUnique() == again.isUnique());
+        check(original.isUnique() == again.isUnique(), "original.isUnique() == again.isUnique()");
 
     if (!original.isNull()) {
         const std::string text = original.value<std::string>();
@@ -55,12 +51,12 @@ void compare(const QZMLNode& original, const QZMLNode& again)
             return;
         // A "|+" block that ends the file gets the file's last line feed too.
         const bool keepBlock = text.size() >= 2 && text.ends_with("\n\n") && again.rawValue() == text + "\n";
-        check(again.rawValue() == text || keepBlock);
+        check(again.rawValue() == text || keepBlock, "again.rawValue() == text || keepBlock");
     }
 
     const QZMLNodeList& a = original.allChildren();
     const QZMLNodeList& b = again.allChildren();
-    check(a.size() == b.size());
+    check(a.size() == b.size(), "a.size() == b.size()");
     for (std::size_t i = 0; i < a.size(); ++i)
         compare(*a[i], *b[i]);
 }
@@ -104,10 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::istringstream in(emitted);
         again = QZMLDocument::parse(in, "fuzz.kcx");
     } catch (const QZMLException&) {
-        std::abort();
+        check(false, "the emitted text parses again");
     }
     compare(*doc, *again);
     // Cloning keeps the tree.
-    check(doc->clone()->emit() == QZMLEmitter::emitNode(*doc, 0));
+    check(doc->clone()->emit() == QZMLEmitter::emitNode(*doc, 0),
+          "doc->clone()->emit() == QZMLEmitter::emitNode(*doc, 0)");
     return 0;
 }

@@ -2,20 +2,14 @@
 // size, then that many bytes, frame after frame, as the proxy reads them. No crash, no read outside the frame, and a
 // data frame's relayed frame always lies inside its body.
 
+#include "fuzzcheck.h"
+
 #include <framework/proxy/relayframe.h>
 #include <framework/stdext/endian.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -31,9 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcpy(body, data + pos, length);
         const RelayFrame::Decoded frame = RelayFrame::decode(body, length);
         if (frame.kind == RelayFrame::Data) {
-            check(frame.relayed == body + RelayFrame::MinBodySize);
-            check(frame.relayedSize >= 2 && RelayFrame::MinBodySize + frame.relayedSize <= length);
-            check(stdext::readLE16(frame.relayed) + 2u == frame.relayedSize);
+            check(frame.relayed == body + RelayFrame::MinBodySize, "frame.relayed == body + RelayFrame::MinBodySize");
+            check(frame.relayedSize >= 2 && RelayFrame::MinBodySize + frame.relayedSize <= length,
+                  "frame.relayedSize >= 2 && RelayFrame::MinBodySize + frame.relayedSize <= length");
+            check(stdext::readLE16(frame.relayed) + 2u == frame.relayedSize,
+                  "stdext::readLE16(frame.relayed) + 2u == frame.relayedSize");
         }
         std::free(body);
         pos += length;

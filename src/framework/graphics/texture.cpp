@@ -148,7 +148,8 @@ void Texture::copyFromScreen(const Rect& screenRect)
 
 bool Texture::buildHardwareMipmaps()
 {
-    if (!g_graphics.canUseHardwareMipmaps())
+    // A texture without an OpenGL object (no graphics context) has nothing to build.
+    if (m_id == 0 || !g_graphics.canUseHardwareMipmaps())
         return false;
 
     bind();

@@ -1,6 +1,7 @@
 #include "texturemanager.h"
 #include "animatedtexture.h"
 #include "apngloader.h"
+#include "graphics.h"
 #include "image.h"
 #include "texture.h"
 
@@ -130,6 +131,13 @@ TexturePtr TextureManager::loadTexture(std::istream& fin, std::string* failure)
     }
 
     const Size size(static_cast<int>(apng.width), static_cast<int>(apng.height));
+    // Without a graphics context (programs that only lay text or particles
+    // out) a texture is its size; there is nothing to upload to.
+    if (!g_graphics.isOk()) {
+        const TexturePtr texture(new Texture);
+        texture->setupSize(size);
+        return texture;
+    }
     const std::size_t frameBytes = apng.slotBytes();
     // Slot 0 is the canvas before the animation; the frames follow it.
     const std::size_t animationFrames = apng.slotCount() > 1 ? apng.slotCount() - 1 : 0;

@@ -1,5 +1,6 @@
 #include "ttffont.h"
 #include "fontmanager.h"
+#include "graphics.h"
 #include "textlayout.h"
 #include "texture.h"
 
@@ -214,6 +215,11 @@ void TtfFont::loadGlyphs(int pixelSize)
         penX += width;
     }
 
+    // Without a graphics context the glyphs are laid out but not uploaded.
+    if (!g_graphics.isOk()) {
+        m_glyphSets.emplace(pixelSize, std::move(glyphSet));
+        return;
+    }
     std::vector<uint8> rgba(coverage.size() * 4);
     for (std::size_t i = 0; i < coverage.size(); ++i) {
         rgba[i * 4 + 0] = 255;
