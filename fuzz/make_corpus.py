@@ -225,6 +225,8 @@ def main():
         "cell_too_tall": font.replace("glyph-size: 8 8", "glyph-size: 8 9000"),
         "missing_texture": font.replace("texture: grid", "texture: nowhere"),
         "no_size": "Font\n  name: bare\n  texture: grid\n  height: 8\n",
+        # A smaller font that names its own file: the loop is logged, not followed.
+        "smaller_self": "Font\n  name: x\n  texture: grid\n  height: 8\n  glyph-size: 8 8\n  smaller: fuzz\n",
     })
 
     ttf = face()
