@@ -136,16 +136,43 @@ std::size_t readAndDecipher(const std::string& file)
     return std::size_t(n + tail);
 }
 
-struct AppearanceBench
+// The generated files, written once for the whole process.
+struct AppearanceFiles
 {
-    AppearanceBench()
+    AppearanceFiles()
     {
         char pattern[] = "/tmp/kestrune-bench-XXXXXX";
         dir = mkdtemp(pattern);
+        std::ofstream(dir + "/items.kdpx", std::ios::binary) << encipher(makeDat());
+        sprContent = makeSpr();
+        std::ofstream(dir + "/sprites.kspx", std::ios::binary) << encipher(sprContent);
+    }
+    ~AppearanceFiles() { std::filesystem::remove_all(dir); }
+
+    std::string dir;
+    std::string sprContent;
+};
+
+AppearanceFiles& bench()
+{
+    static AppearanceFiles instance;
+    return instance;
+}
+
+// The managers the loaders need, set up for one benchmark and torn down after
+// it, so the benchmarks that follow in the same process find the Lua state and
+// the resource manager as they were.
+struct AppearanceRuntime
+{
+    AppearanceRuntime()
+    {
+        const std::string& dir = bench().dir;
         g_lua.init();
         registerGameBindings();
         g_resources.init(nullptr);
-        g_resources.addMachine(Key, Iv, Machine::ThingFiles);
+        // The resource manager keeps its machines across terminate.
+        static const bool machineAdded = (g_resources.addMachine(Key, Iv, Machine::ThingFiles), true);
+        (void)machineAdded;
         g_resources.addSearchPath(dir);
         g_game.setClientVersion(s_layout.version);
         g_game.setFeature(Dvk::GameSpritesU32, s_layout.u32Sprites);
@@ -153,30 +180,17 @@ struct AppearanceBench
         g_game.setFeature(Dvk::GameItemAnimations, s_layout.animations);
         g_game.setFeature(Dvk::GameCreatureFrameGroups, s_layout.groups);
         g_things.init();
-        std::ofstream(dir + "/items.kdpx", std::ios::binary) << encipher(makeDat());
-        sprContent = makeSpr();
-        std::ofstream(dir + "/sprites.kspx", std::ios::binary) << encipher(sprContent);
         if (!g_things.loadDat("/items") || !g_sprites.loadSpr("/sprites"))
             std::abort();
     }
-    ~AppearanceBench()
+    ~AppearanceRuntime()
     {
         g_sprites.unload();
         g_things.terminate();
         g_resources.terminate();
         g_lua.terminate();
-        std::filesystem::remove_all(dir);
     }
-
-    std::string dir;
-    std::string sprContent;
 };
-
-AppearanceBench& bench()
-{
-    static AppearanceBench instance;
-    return instance;
-}
 
 double seconds(const std::function<void()>& body)
 {
@@ -209,7 +223,7 @@ void loadSpr()
 
 void BM_Appearance_LoadDat(benchmark::State& state)
 {
-    bench();
+    AppearanceRuntime runtime;
     for (auto _ : state)
         loadDat();
 }
@@ -223,13 +237,14 @@ void BM_Appearance_ReadAndDecipherDat(benchmark::State& state)
 
 void BM_Appearance_LoadDatVsDecipherRatio(benchmark::State& state)
 {
+    AppearanceRuntime runtime;
     const std::string file = bench().dir + "/items.kdpx";
     ratioRow(state, loadDat, [&] { benchmark::DoNotOptimize(readAndDecipher(file)); });
 }
 
 void BM_Appearance_LoadSpr(benchmark::State& state)
 {
-    bench();
+    AppearanceRuntime runtime;
     for (auto _ : state)
         loadSpr();
 }
@@ -243,6 +258,7 @@ void BM_Appearance_ReadAndDecipherSpr(benchmark::State& state)
 
 void BM_Appearance_LoadSprVsDecipherRatio(benchmark::State& state)
 {
+    AppearanceRuntime runtime;
     const std::string file = bench().dir + "/sprites.kspx";
     ratioRow(state, loadSpr, [&] { benchmark::DoNotOptimize(readAndDecipher(file)); });
 }
