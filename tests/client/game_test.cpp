@@ -1,4 +1,4 @@
-#include "framework/graphics/graphicstesting.h"
+#include "support/graphics/graphicstesting.h"
 
 #include <client/client.h>
 #include <framework/core/asyncdispatcher.h>

@@ -4,7 +4,7 @@
 // the back buffer was not. The application object lives in the top layer,
 // which this test program is the one to link. Pillow decodes the file, so
 // that our own codec does not check itself.
-#include "framework/graphics/graphicstesting.h"
+#include "support/graphics/graphicstesting.h"
 
 #include <framework/core/asyncdispatcher.h>
 #include <framework/core/eventdispatcher.h>

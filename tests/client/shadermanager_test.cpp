@@ -2,7 +2,7 @@
 // compiles and links, a script's broken program is refused with the texts
 // scripts see in the log, and the time-driven programs give the formula's
 // colours at a set time.
-#include "framework/graphics/graphicstesting.h"
+#include "support/graphics/graphicstesting.h"
 
 #include <client/shadermanager.h>
 #include <framework/graphics/graphics.h>

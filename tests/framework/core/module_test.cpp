@@ -1,4 +1,4 @@
-#include "resourcetesting.h"
+#include "support/core/resourcetesting.h"
 
 #include <framework/core/modulemanager.h>
 #include <framework/core/resourcescriptfiles.h>

@@ -1,4 +1,4 @@
-#include "texttesting.h"
+#include "support/graphics/texttesting.h"
 
 #include <framework/graphics/cachedtext.h>
 #include <framework/graphics/fontmanager.h>

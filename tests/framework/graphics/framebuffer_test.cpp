@@ -1,5 +1,5 @@
-#include "graphicstesting.h"
-#include "pngtools.h"
+#include "support/graphics/graphicstesting.h"
+#include "support/graphics/pngtools.h"
 
 #include <framework/core/asyncdispatcher.h>
 #include <framework/core/clock.h>

@@ -1,7 +1,7 @@
 // OpenGL errors are queued silently and surface in whichever later call
 // happens to ask: graphics set-up, engine switches and ordinary drawing of
 // both painters must leave none behind.
-#include "graphicstesting.h"
+#include "support/graphics/graphicstesting.h"
 
 #include <framework/graphics/graphics.h>
 #include <framework/graphics/image.h>

@@ -3,7 +3,7 @@
 // capabilities follow the settings alone, the blend equation is kept but
 // never sent, and every texture is stored as uncompressed GL_RGBA.
 #ifdef KESTRUNE_GLES
-#include "graphicstesting.h"
+#include "support/graphics/graphicstesting.h"
 
 #include <framework/graphics/animatedtexture.h>
 #include <framework/graphics/framebuffer.h>

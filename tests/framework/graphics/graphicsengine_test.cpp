@@ -5,7 +5,7 @@
 // Desktop OpenGL only: MESA_GL_VERSION_OVERRIDE and hidden extensions have no
 // say over an OpenGL ES 2 context, and the GLES build decides by its settings.
 #ifndef KESTRUNE_GLES
-#include "graphicstesting.h"
+#include "support/graphics/graphicstesting.h"
 
 #include <framework/graphics/graphics.h>
 #include <framework/graphics/image.h>

@@ -4,7 +4,7 @@
 // The GLES build has no fixed-function painter: there the same pictures are
 // drawn by the shader painter, its only one, and must come out within the
 // same tolerance; the cases about fixed-function state are desktop only.
-#include "graphicstesting.h"
+#include "support/graphics/graphicstesting.h"
 
 #include <framework/graphics/graphics.h>
 #include <framework/graphics/image.h>

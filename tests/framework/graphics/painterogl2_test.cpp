@@ -1,8 +1,8 @@
 // The shader painter on Mesa under Xvfb: the same scenes drawn by both
 // painters must agree within 1 of 255 per channel, and a steady frame makes
 // no program or uniform call that changes nothing.
-#include "graphicstesting.h"
-#include "shadertesting.h"
+#include "support/graphics/graphicstesting.h"
+#include "support/graphics/shadertesting.h"
 
 #include <framework/core/clock.h>
 #include <framework/graphics/graphics.h>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "graphicstesting.h"
-#include "shadertesting.h"
+#include "support/graphics/graphicstesting.h"
+#include "support/graphics/shadertesting.h"
 
 #include <framework/core/clock.h>
 #include <framework/core/resourcemanager.h>

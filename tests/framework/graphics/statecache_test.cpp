@@ -1,6 +1,6 @@
 // The painter caches its OpenGL state: drawing the same frame again issues no
 // call that sets a value the driver already has.
-#include "graphicstesting.h"
+#include "support/graphics/graphicstesting.h"
 
 #include <framework/graphics/graphics.h>
 #include <framework/graphics/image.h>

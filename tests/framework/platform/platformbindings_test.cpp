@@ -1,4 +1,4 @@
-#include "platformtesting.h"
+#include "support/platform/platformtesting.h"
 
 #include <framework/luaengine/luainterface.h>
 #include <framework/platform/platformbindings.h>

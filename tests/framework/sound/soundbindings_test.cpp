@@ -1,4 +1,4 @@
-#include "soundtesting.h"
+#include "support/sound/soundtesting.h"
 
 #include <framework/luaengine/luainterface.h>
 #include <framework/sound/soundbindings.h>

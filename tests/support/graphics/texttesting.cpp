@@ -1,5 +1,5 @@
-#include "texttesting.h"
-#include "graphicstesting.h"
+#include "support/graphics/texttesting.h"
+#include "support/graphics/graphicstesting.h"
 
 #include <support/capture.h>
 
