@@ -1,11 +1,15 @@
 #include "support/luaengine/luatest.h"
+#include "support/lines.h"
 
-void LuaTest::SetUp()
+#include <algorithm>
+#include <iterator>
+
+void LuaScripting::openLua()
 {
     g_lua.init();
 }
 
-void LuaTest::TearDown()
+void LuaScripting::closeLua()
 {
     g_lua.clearStack();
     g_lua.terminate();
@@ -14,7 +18,7 @@ void LuaTest::TearDown()
     EXPECT_FALSE(g_lua.isInCppCallback());
 }
 
-void LuaTest::run(const std::string& code)
+void LuaScripting::run(const std::string& code)
 {
     try {
         g_lua.loadBuffer(code, "=test");
@@ -24,9 +28,47 @@ void LuaTest::run(const std::string& code)
     }
 }
 
-std::string LuaTest::errorOf(const std::string& code)
+std::string LuaScripting::errorOf(const std::string& code)
 {
     g_lua.loadBuffer("local ok, err = pcall(function() " + code + " end) return ok and '' or tostring(err)", "=test");
     g_lua.safeCall(0, 1);
     return g_lua.popString();
+}
+
+void LuaScripting::setGlobalString(const std::string& name, const std::string& value)
+{
+    g_lua.pushString(value);
+    g_lua.setGlobal(name);
+}
+
+::testing::AssertionResult LuaScripting::holdsExactly(const std::string& table, std::vector<std::string> names)
+{
+    // Every key, with "!" before a key whose value is not a function.
+    std::vector<std::string> held = splitLines(eval<std::string>(
+        "(function(t) local keys = {} for k, v in pairs(t) do keys[#keys + 1] = (type(v) == 'function' and '' or "
+        "'!') .. tostring(k) end table.sort(keys) return table.concat(keys, '\\n') end)(" +
+        table + ")"));
+    std::sort(held.begin(), held.end());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> missing, extra;
+    std::set_difference(names.begin(), names.end(), held.begin(), held.end(), std::back_inserter(missing));
+    std::set_difference(held.begin(), held.end(), names.begin(), names.end(), std::back_inserter(extra));
+    if (missing.empty() && extra.empty())
+        return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure() << table << ":";
+    for (const std::string& name : missing)
+        failure << " missing " << name << ";";
+    for (const std::string& name : extra)
+        failure << (name[0] == '!' ? " not a function " + name.substr(1) : " besides " + name) << ";";
+    return failure;
+}
+
+void LuaTest::SetUp()
+{
+    openLua();
+}
+
+void LuaTest::TearDown()
+{
+    closeLua();
 }
