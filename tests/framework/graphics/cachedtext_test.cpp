@@ -63,7 +63,7 @@ protected:
     void SetUp() override
     {
         GraphicsTest::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         writeGridFont("  spacing: 1 0\n");
         ASSERT_TRUE(g_fonts.importFont("/fonts/grid"));

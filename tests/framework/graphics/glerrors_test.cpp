@@ -30,9 +30,8 @@ std::string queuedErrors()
 
 TEST(GlErrors, SetUpEngineSwitchesAndDrawingOfBothPaintersQueueNone)
 {
-    std::string reason;
-    if (!openGraphics(reason))
-        GTEST_SKIP() << reason;
+    if (!useGraphics())
+        return;
     // Set up again as at program start, where the painter is bound before
     // the first resize gives it a size. The context stays: the program has
     // one for its whole run.

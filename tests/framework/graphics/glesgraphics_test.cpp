@@ -23,21 +23,13 @@ using namespace graphicstesting;
 
 namespace {
 
-class GlesGraphicsTest : public ::testing::Test
+class GlesGraphicsTest : public GraphicsFixture<>
 {
 protected:
-    void SetUp() override
-    {
-        std::string reason;
-        if (!openGraphics(reason))
-            GTEST_SKIP() << reason;
-        resetTarget();
-    }
     void TearDown() override
     {
         g_graphics.setUseNonPowerOfTwoTextures(true);
-        if (g_painter)
-            g_graphics.selectPainterEngine(Graphics::Painter_Any);
+        GraphicsFixture::TearDown();
     }
 
     static PainterOGL& painter() { return *static_cast<PainterOGL*>(g_painter); }

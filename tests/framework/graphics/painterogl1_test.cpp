@@ -26,24 +26,9 @@ using namespace graphicstesting;
 
 namespace {
 
-class PainterOGL1Test : public ::testing::Test
+class PainterOGL1Test : public GraphicsFixture<Graphics::Painter_OpenGL1>
 {
 protected:
-    void SetUp() override
-    {
-        std::string reason;
-        if (!openGraphics(reason))
-            GTEST_SKIP() << reason;
-#ifdef KESTRUNE_GLES
-        g_graphics.selectPainterEngine(Graphics::Painter_OpenGL2);
-        ASSERT_EQ(g_graphics.getPainterEngine(), Graphics::Painter_OpenGL2);
-#else
-        g_graphics.selectPainterEngine(Graphics::Painter_OpenGL1);
-        ASSERT_EQ(g_graphics.getPainterEngine(), Graphics::Painter_OpenGL1)
-            << "the fixed-function painter is chosen explicitly";
-#endif
-        resetTarget();
-    }
 
 #ifdef KESTRUNE_GLES
     PainterOGL& painter() { return *static_cast<PainterOGL*>(g_painter); }

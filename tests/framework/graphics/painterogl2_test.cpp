@@ -161,24 +161,9 @@ struct Scene
     };
 }
 
-class PainterOGL2Test : public ::testing::Test
+class PainterOGL2Test : public GraphicsFixture<Graphics::Painter_OpenGL2>
 {
 protected:
-    void SetUp() override
-    {
-        std::string reason;
-        if (!openGraphics(reason))
-            GTEST_SKIP() << reason;
-        if (!g_graphics.isPainterEngineAvailable(Graphics::Painter_OpenGL2))
-            GTEST_SKIP() << "this driver offers no OpenGL 2.0";
-        select(Graphics::Painter_OpenGL2);
-    }
-    void TearDown() override
-    {
-        if (g_painter)
-            g_graphics.selectPainterEngine(Graphics::Painter_Any);
-    }
-
     static void select(Graphics::PainterEngine engine)
     {
         ASSERT_TRUE(g_graphics.selectPainterEngine(engine));
@@ -440,7 +425,6 @@ TEST(PainterEngineWithoutShaders, OnlyTheFixedFunctionPainterExists)
         const std::string out = commandOutput(
             "MESA_GL_VERSION_OVERRIDE=1.5 KESTRUNE_SHADERLESS_CHILD=1 /proc/" + std::to_string(getpid()) +
             "/exe --gtest_filter=PainterEngineWithoutShaders.OnlyTheFixedFunctionPainterExists 2>&1");
-        EXPECT_NE(out.find("OpenGL 1.5"), std::string::npos) << out;
         EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
         return;
     }

@@ -15,11 +15,8 @@ namespace {
 
 TEST(PainterStateCache, ASteadyFrameIssuesNoRedundantStateCalls)
 {
-    std::string reason;
-    if (!openGraphics(reason))
-        GTEST_SKIP() << reason;
-    g_graphics.selectPainterEngine(Graphics::Painter_OpenGL1);
-    resetTarget();
+    if (!useGraphics(Graphics::Painter_OpenGL1))
+        return;
 
     const TexturePtr a(new Texture(ImagePtr(new Image(Size(8, 8)))));
     const TexturePtr b(new Texture(ImagePtr(new Image(Size(16, 4)))));
