@@ -29,7 +29,6 @@ namespace {
 class PainterOGL1Test : public GraphicsFixture<Graphics::Painter_OpenGL1>
 {
 protected:
-
 #ifdef KESTRUNE_GLES
     PainterOGL& painter() { return *static_cast<PainterOGL*>(g_painter); }
 #else
