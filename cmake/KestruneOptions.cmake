@@ -47,7 +47,9 @@ if(KESTRUNE_TSAN)
   if(KESTRUNE_SANITIZE OR KESTRUNE_BUILD_FUZZERS)
     message(FATAL_ERROR "KESTRUNE_TSAN cannot be combined with KESTRUNE_SANITIZE or KESTRUNE_BUILD_FUZZERS")
   endif()
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  # -Wno-tsan: g++ warns that ThreadSanitizer does not model the fences in
+  # Boost.Asio's handler calls; the locks around its queues order them anyway.
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
   add_link_options(-fsanitize=thread)
 endif()
 
