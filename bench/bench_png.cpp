@@ -6,7 +6,7 @@
 
 #include <framework/graphics/apngloader.h>
 
-#include "pngtools.h"
+#include "support/graphics/pngtools.h"
 
 #include <benchmark/benchmark.h>
 #include <spng.h>

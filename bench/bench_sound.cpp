@@ -11,7 +11,7 @@
 #include <framework/sound/soundmanager.h>
 #include <framework/sound/soundsource.h>
 
-#include "oggwriter.h"
+#include "support/sound/oggwriter.h"
 
 #define AL_ALEXT_PROTOTYPES
 #include <AL/alext.h>

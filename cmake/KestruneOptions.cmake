@@ -3,6 +3,7 @@ option(KESTRUNE_BUILD_TESTS "Build the GoogleTest suite" ON)
 option(KESTRUNE_BUILD_BENCHMARKS "Build the Google Benchmark programs" OFF)
 option(KESTRUNE_BUILD_FUZZERS "Build the libFuzzer targets (needs clang)" OFF)
 option(KESTRUNE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(KESTRUNE_TSAN "Build with ThreadSanitizer (the test command builds only the threaded tests so)" OFF)
 option(KESTRUNE_WERROR "Treat warnings as errors" OFF)
 # The second deliverable: the same sources with an EGL context and OpenGL ES 2
 # in place of GLX, desktop OpenGL and GLEW. A build folder is one or the other.
@@ -40,6 +41,16 @@ if(KESTRUNE_SANITIZE)
   set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_compile_options(${_san})
   add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(KESTRUNE_TSAN)
+  if(KESTRUNE_SANITIZE OR KESTRUNE_BUILD_FUZZERS)
+    message(FATAL_ERROR "KESTRUNE_TSAN cannot be combined with KESTRUNE_SANITIZE or KESTRUNE_BUILD_FUZZERS")
+  endif()
+  # -Wno-tsan: g++ warns that ThreadSanitizer does not model the fences in
+  # Boost.Asio's handler calls; the locks around its queues order them anyway.
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
+  add_link_options(-fsanitize=thread)
 endif()
 
 if(KESTRUNE_BUILD_FUZZERS)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "appearancefiles.h"
-#include "framework/core/resourcetesting.h"
+#include "support/core/resourcetesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-#include "framework/graphics/graphicstesting.h"
+#include "support/graphics/graphicstesting.h"
+#include "support/luaengine/luatest.h"
 
 #include <client/client.h>
 #include <framework/core/asyncdispatcher.h>
@@ -14,32 +15,23 @@
 
 namespace {
 
-std::string evalString(const std::string& expression)
+class GameTest : public ::testing::Test, protected LuaScripting
 {
-    g_lua.evaluateExpression(expression);
-    return g_lua.polymorphicPop<std::string>();
-}
-
-void runLua(const std::string& code)
-{
-    g_lua.loadBuffer(code, "=test");
-    g_lua.safeCall(0, 0);
-}
+};
 
 } // namespace
 
 // Scripts sign in through g_game; the answer comes back as an event on the
 // main thread, never inside the call.
-TEST(GameTest, LoginAuthAnswersOnTheMainThreadLater)
+TEST_F(GameTest, LoginAuthAnswersOnTheMainThreadLater)
 {
 #ifdef KESTRUNE_GLES
     // The GLES build makes the named shader programs on any driver, so the
     // client's start needs the context the program would have by then.
-    std::string reason;
-    if (!graphicstesting::openGraphics(reason))
-        GTEST_SKIP() << reason;
+    if (!graphicstesting::useGraphics())
+        return;
 #endif
-    g_lua.init();
+    openLua();
     initClient();
     if (!g_asyncDispatcher.isRunning())
         g_asyncDispatcher.spawn_thread();
@@ -48,13 +40,13 @@ TEST(GameTest, LoginAuthAnswersOnTheMainThreadLater)
     settings.baseUrl = "https://127.0.0.1:1/"; // nothing listens there
     WebApi::setSettings(settings);
 
-    runLua(R"(
+    run(R"(
         answers = {}
         g_game.onWebAuthError = function(message) table.insert(answers, message) end
         g_game.loginAuth('knight', 'secret')
         g_game.loginAuth('knight', 'secret')
     )");
-    EXPECT_EQ(evalString("tostring(#answers)"), "0");
+    EXPECT_EQ(eval<std::string>("tostring(#answers)"), "0");
 
     std::future<void> idle = g_asyncDispatcher.schedule([] {});
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -63,7 +55,7 @@ TEST(GameTest, LoginAuthAnswersOnTheMainThreadLater)
         ;
     g_dispatcher.poll();
 
-    EXPECT_EQ(evalString("table.concat(answers, '|')"),
+    EXPECT_EQ(eval<std::string>("table.concat(answers, '|')"),
               "The sign-in request failed (Couldn't connect to server).|"
               "The sign-in request failed (Couldn't connect to server).");
 
@@ -72,5 +64,5 @@ TEST(GameTest, LoginAuthAnswersOnTheMainThreadLater)
     g_asyncDispatcher.stop();
     terminateClient();
     g_lua.collectGarbage();
-    g_lua.terminate();
+    closeLua();
 }

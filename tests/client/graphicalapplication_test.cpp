@@ -4,7 +4,7 @@
 // the back buffer was not. The application object lives in the top layer,
 // which this test program is the one to link. Pillow decodes the file, so
 // that our own codec does not check itself.
-#include "framework/graphics/graphicstesting.h"
+#include "support/graphics/graphicstesting.h"
 
 #include <framework/core/asyncdispatcher.h>
 #include <framework/core/eventdispatcher.h>
@@ -38,9 +38,8 @@ std::string pixelsOf(const std::filesystem::path& file, const std::vector<std::p
 
 TEST(GraphicalApplicationScreenshot, IsUprightAndOpaqueAndWaitsForTheDispatcher)
 {
-    std::string reason;
-    if (!openGraphics(reason))
-        GTEST_SKIP() << reason;
+    if (!useGraphics())
+        return;
     const bool startedWorker = !g_asyncDispatcher.isRunning();
     if (startedWorker)
         g_asyncDispatcher.spawn_thread();

@@ -2,7 +2,7 @@
 // compiles and links, a script's broken program is refused with the texts
 // scripts see in the log, and the time-driven programs give the formula's
 // colours at a set time.
-#include "framework/graphics/graphicstesting.h"
+#include "support/graphics/graphicstesting.h"
 
 #include <client/shadermanager.h>
 #include <framework/graphics/graphics.h>
@@ -21,24 +21,13 @@ using namespace graphicstesting;
 
 namespace {
 
-class ShaderManagerTest : public ::testing::Test
+class ShaderManagerTest : public GraphicsFixture<Graphics::Painter_OpenGL2>
 {
 protected:
-    void SetUp() override
-    {
-        std::string reason;
-        if (!openGraphics(reason))
-            GTEST_SKIP() << reason;
-        if (!g_graphics.isPainterEngineAvailable(Graphics::Painter_OpenGL2))
-            GTEST_SKIP() << "this driver offers no OpenGL 2.0";
-        g_graphics.selectPainterEngine(Graphics::Painter_OpenGL2);
-        resetTarget();
-    }
     void TearDown() override
     {
         g_shaders.terminate();
-        if (g_painter)
-            g_graphics.selectPainterEngine(Graphics::Painter_Any);
+        GraphicsFixture::TearDown();
     }
 };
 

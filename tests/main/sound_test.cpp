@@ -1,6 +1,6 @@
 #include "kestrunerun.h"
 
-#include <framework/sound/oggwriter.h>
+#include <support/sound/oggwriter.h>
 
 #include <support/tempdir.h>
 

@@ -1,5 +1,5 @@
-#include "resourcetesting.h"
-#include "streamtesting.h"
+#include "support/core/resourcetesting.h"
+#include "support/core/streamtesting.h"
 
 #include <framework/core/binarytree.h>
 #include <framework/core/filestream.h>

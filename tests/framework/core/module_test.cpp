@@ -1,4 +1,5 @@
-#include "resourcetesting.h"
+#include "support/core/resourcetesting.h"
+#include "support/luaengine/luatest.h"
 
 #include <framework/core/modulemanager.h>
 #include <framework/core/resourcescriptfiles.h>
@@ -16,14 +17,14 @@ namespace {
 // Modules enciphered by the openssl tool in a mounted data folder, run by a
 // fresh Lua state with the framework's bindings; every module is unloaded and
 // forgotten afterwards and the state must hold no references.
-class ModuleTest : public ResourcesTest
+class ModuleTest : public ResourcesTest, protected LuaScripting
 {
 protected:
     void SetUp() override
     {
         ResourcesTest::SetUp();
         m_data = mountDir("data");
-        g_lua.init();
+        openLua();
         registerFrameworkBindings();
         setScriptFiles(std::make_unique<ResourceScriptFiles>());
     }
@@ -33,11 +34,8 @@ protected:
             g_modules.unloadModules();
             g_modules.clear();
         });
-        g_lua.clearStack();
-        g_lua.terminate();
+        closeLua();
         setScriptFiles(nullptr);
-        EXPECT_EQ(g_lua.getTotalObjRefs(), 0);
-        EXPECT_EQ(g_lua.getTotalFuncRefs(), 0);
         ResourcesTest::TearDown();
     }
 
@@ -50,11 +48,6 @@ protected:
     void writeModule(const std::string& name, const std::string& body)
     {
         write("/" + name + "/" + name + ".kgx", "Module\n  name: " + name + "\n" + body);
-    }
-    std::string eval(const std::string& expression)
-    {
-        g_lua.evaluateExpression(expression);
-        return g_lua.popString();
     }
 
     std::string m_data;
@@ -116,10 +109,10 @@ TEST_F(ModuleTest, SandboxHoldsTheGlobalsOfItsScriptsAndIsWhatRequireGives)
     ASSERT_TRUE(stdoutOf([] { EXPECT_TRUE(g_modules.getModule("s")->load()); }).find("Loaded module 's'") !=
                 std::string::npos);
 
-    EXPECT_EQ(eval("tostring(require('s').value)"), "42");
-    EXPECT_EQ(eval("require('s').sawString"), "table");
-    EXPECT_EQ(eval("tostring(rawget(_G, 'value'))"), "nil");
-    EXPECT_EQ(eval("tostring(require('s') == g_modules.getModule('s'):getSandbox())"), "true");
+    EXPECT_EQ(eval<std::string>("tostring(require('s').value)"), "42");
+    EXPECT_EQ(eval<std::string>("require('s').sawString"), "table");
+    EXPECT_EQ(eval<std::string>("tostring(rawget(_G, 'value'))"), "nil");
+    EXPECT_EQ(eval<std::string>("tostring(require('s') == g_modules.getModule('s'):getSandbox())"), "true");
 
     g_lua.evaluateExpression("g_modules.getModule('s'):getSandbox()");
     const int sandbox = g_lua.ref();
@@ -127,9 +120,9 @@ TEST_F(ModuleTest, SandboxHoldsTheGlobalsOfItsScriptsAndIsWhatRequireGives)
     g_lua.getRef(sandbox);
     g_lua.setGlobal("oldSandbox");
     g_lua.unref(sandbox);
-    EXPECT_EQ(eval("tostring(next(oldSandbox))"), "nil");
-    EXPECT_EQ(eval("tostring(package.loaded.s)"), "nil");
-    EXPECT_EQ(eval("tostring(rawget(_G, 'unloadSawValue'))"), "nil");
+    EXPECT_EQ(eval<std::string>("tostring(next(oldSandbox))"), "nil");
+    EXPECT_EQ(eval<std::string>("tostring(package.loaded.s)"), "nil");
+    EXPECT_EQ(eval<std::string>("tostring(rawget(_G, 'unloadSawValue'))"), "nil");
 }
 
 TEST_F(ModuleTest, DiscoveryLooksOneLevelDownAndLogsBadDescriptors)

@@ -2,7 +2,7 @@
 // tools' own readers give: Pillow for files Pillow writes, apngdis for files
 // with semi-transparent frames blended over each other.
 
-#include "pngtools.h"
+#include "support/graphics/pngtools.h"
 
 #include <support/tempdir.h>
 

@@ -1,7 +1,7 @@
 // The decoder against libpng on files nobody here wrote: every PNG under
 // /usr/share, and every standard format written by libpng itself.
 
-#include "pngtools.h"
+#include "support/graphics/pngtools.h"
 
 #include <framework/graphics/apngloader.h>
 

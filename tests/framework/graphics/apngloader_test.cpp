@@ -1,7 +1,7 @@
 // The decoder on files made here: every standard format as libpng writes it,
 // the behaviours of single frames and animations, and hostile input.
 
-#include "pngtools.h"
+#include "support/graphics/pngtools.h"
 
 #include <framework/graphics/apngloader.h>
 

@@ -1,4 +1,4 @@
-#include "texttesting.h"
+#include "support/graphics/texttesting.h"
 
 #include <framework/graphics/cachedtext.h>
 #include <framework/graphics/fontmanager.h>
@@ -63,7 +63,7 @@ protected:
     void SetUp() override
     {
         GraphicsTest::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         writeGridFont("  spacing: 1 0\n");
         ASSERT_TRUE(g_fonts.importFont("/fonts/grid"));

@@ -1,5 +1,5 @@
-#include "graphicstesting.h"
-#include "pngtools.h"
+#include "support/graphics/graphicstesting.h"
+#include "support/graphics/pngtools.h"
 
 #include <framework/core/asyncdispatcher.h>
 #include <framework/core/clock.h>
@@ -24,18 +24,7 @@ using namespace graphicstesting;
 
 namespace {
 
-class FrameBufferTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        std::string reason;
-        if (!openGraphics(reason))
-            GTEST_SKIP() << reason;
-        g_graphics.selectPainterEngine(Graphics::Painter_OpenGL1);
-        resetTarget();
-    }
-};
+using FrameBufferTest = GraphicsFixture<Graphics::Painter_OpenGL1>;
 
 // Draws a red square into the buffer's top-left corner and a green one at
 // its bottom-right, then the buffer's texture onto the target at (dx, dy).

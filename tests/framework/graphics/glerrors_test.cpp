@@ -1,7 +1,7 @@
 // OpenGL errors are queued silently and surface in whichever later call
 // happens to ask: graphics set-up, engine switches and ordinary drawing of
 // both painters must leave none behind.
-#include "graphicstesting.h"
+#include "support/graphics/graphicstesting.h"
 
 #include <framework/graphics/graphics.h>
 #include <framework/graphics/image.h>
@@ -30,9 +30,8 @@ std::string queuedErrors()
 
 TEST(GlErrors, SetUpEngineSwitchesAndDrawingOfBothPaintersQueueNone)
 {
-    std::string reason;
-    if (!openGraphics(reason))
-        GTEST_SKIP() << reason;
+    if (!useGraphics())
+        return;
     // Set up again as at program start, where the painter is bound before
     // the first resize gives it a size. The context stays: the program has
     // one for its whole run.

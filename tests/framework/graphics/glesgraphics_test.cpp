@@ -3,7 +3,7 @@
 // capabilities follow the settings alone, the blend equation is kept but
 // never sent, and every texture is stored as uncompressed GL_RGBA.
 #ifdef KESTRUNE_GLES
-#include "graphicstesting.h"
+#include "support/graphics/graphicstesting.h"
 
 #include <framework/graphics/animatedtexture.h>
 #include <framework/graphics/framebuffer.h>
@@ -23,21 +23,13 @@ using namespace graphicstesting;
 
 namespace {
 
-class GlesGraphicsTest : public ::testing::Test
+class GlesGraphicsTest : public GraphicsFixture<>
 {
 protected:
-    void SetUp() override
-    {
-        std::string reason;
-        if (!openGraphics(reason))
-            GTEST_SKIP() << reason;
-        resetTarget();
-    }
     void TearDown() override
     {
         g_graphics.setUseNonPowerOfTwoTextures(true);
-        if (g_painter)
-            g_graphics.selectPainterEngine(Graphics::Painter_Any);
+        GraphicsFixture::TearDown();
     }
 
     static PainterOGL& painter() { return *static_cast<PainterOGL*>(g_painter); }

@@ -1,4 +1,4 @@
-#include "pngtools.h"
+#include "support/graphics/pngtools.h"
 
 #include <support/capture.h>
 #include <support/tempdir.h>

@@ -4,7 +4,7 @@
 // The GLES build has no fixed-function painter: there the same pictures are
 // drawn by the shader painter, its only one, and must come out within the
 // same tolerance; the cases about fixed-function state are desktop only.
-#include "graphicstesting.h"
+#include "support/graphics/graphicstesting.h"
 
 #include <framework/graphics/graphics.h>
 #include <framework/graphics/image.h>
@@ -26,25 +26,9 @@ using namespace graphicstesting;
 
 namespace {
 
-class PainterOGL1Test : public ::testing::Test
+class PainterOGL1Test : public GraphicsFixture<Graphics::Painter_OpenGL1>
 {
 protected:
-    void SetUp() override
-    {
-        std::string reason;
-        if (!openGraphics(reason))
-            GTEST_SKIP() << reason;
-#ifdef KESTRUNE_GLES
-        g_graphics.selectPainterEngine(Graphics::Painter_OpenGL2);
-        ASSERT_EQ(g_graphics.getPainterEngine(), Graphics::Painter_OpenGL2);
-#else
-        g_graphics.selectPainterEngine(Graphics::Painter_OpenGL1);
-        ASSERT_EQ(g_graphics.getPainterEngine(), Graphics::Painter_OpenGL1)
-            << "the fixed-function painter is chosen explicitly";
-#endif
-        resetTarget();
-    }
-
 #ifdef KESTRUNE_GLES
     PainterOGL& painter()
     {

@@ -156,7 +156,8 @@ TEST(PainterStateDeathTest, AnEleventhSaveIsAProgrammingError)
             for (int i = 0; i < 11; ++i)
                 painter.saveState();
         },
-        "m_oldStateIndex<10");
+        // The check's text, however the source spaces it.
+        "m_oldStateIndex ?< ?10");
 }
 
 TEST(PainterState, TheSavedRecordsDoNotKeepTexturesAlive)

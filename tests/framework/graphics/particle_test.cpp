@@ -1,4 +1,4 @@
-#include "texttesting.h"
+#include "support/graphics/texttesting.h"
 
 #include <support/capture.h>
 

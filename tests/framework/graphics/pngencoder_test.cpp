@@ -2,7 +2,7 @@
 // decoder to the same pixels, and have the chunk layout and zlib header the
 // format and older readers expect.
 
-#include "pngtools.h"
+#include "support/graphics/pngtools.h"
 
 #include <support/tempdir.h>
 

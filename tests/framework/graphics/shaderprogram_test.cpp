@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "graphicstesting.h"
-#include "shadertesting.h"
+#include "support/graphics/graphicstesting.h"
+#include "support/graphics/shadertesting.h"
 
 #include <framework/core/clock.h>
 #include <framework/core/resourcemanager.h>
@@ -31,14 +31,14 @@ uniform lowp float u_Opacity;
 void main() { gl_FragColor = vec4(u_Color.rgb, u_Color.a * u_Opacity); }
 )";
 
-class ShaderProgramTest : public ::testing::Test
+class ShaderProgramTest : public graphicstesting::GraphicsFixture<>
 {
 protected:
     void SetUp() override
     {
-        std::string reason;
-        if (!openGraphics(reason))
-            GTEST_SKIP() << reason;
+        GraphicsFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ShaderProgram::release();
     }
 

@@ -1,7 +1,7 @@
 // The painter caches its OpenGL state: drawing the same frame again issues no
 // call that sets a value the driver already has; and it collects consecutive
 // draws that share texture, state and program into one draw call.
-#include "graphicstesting.h"
+#include "support/graphics/graphicstesting.h"
 
 #include <framework/graphics/graphics.h>
 #include <framework/graphics/image.h>
@@ -18,11 +18,8 @@ namespace {
 
 TEST(PainterStateCache, ASteadyFrameIssuesNoRedundantStateCalls)
 {
-    std::string reason;
-    if (!openGraphics(reason))
-        GTEST_SKIP() << reason;
-    g_graphics.selectPainterEngine(Graphics::Painter_OpenGL1);
-    resetTarget();
+    if (!useGraphics(Graphics::Painter_OpenGL1))
+        return;
 
     const TexturePtr a(new Texture(ImagePtr(new Image(Size(8, 8)))));
     const TexturePtr b(new Texture(ImagePtr(new Image(Size(16, 4)))));

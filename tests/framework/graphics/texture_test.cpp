@@ -1,5 +1,5 @@
-#include "graphicstesting.h"
-#include "pngtools.h"
+#include "support/graphics/graphicstesting.h"
+#include "support/graphics/pngtools.h"
 
 #include <framework/core/clock.h>
 #include <framework/core/eventdispatcher.h>
@@ -38,18 +38,7 @@ std::string pngOf(int width, int height, uint8 red)
     return out.str();
 }
 
-class TextureTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        std::string reason;
-        if (!openGraphics(reason))
-            GTEST_SKIP() << reason;
-        g_graphics.selectPainterEngine(Graphics::Painter_OpenGL1);
-        resetTarget();
-    }
-};
+using TextureTest = GraphicsFixture<Graphics::Painter_OpenGL1>;
 
 // Each test of the texture manager reads files of its own folder through
 // the resource manager, enciphered as the program stores them.
@@ -59,7 +48,7 @@ protected:
     void SetUp() override
     {
         TextureTest::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(g_resources.init(nullptr));
         // File times come from the platform layer, as the application sets it up.
@@ -86,13 +75,14 @@ protected:
 
 TEST_F(TextureTest, StorageIsThePictureSizeWhenTheDriverAllowsIt)
 {
-    ASSERT_TRUE(g_graphics.canUseNonPowerOfTwoTextures()) << "Mesa offers ARB_texture_non_power_of_two";
+    // The rounded-up case runs in a child that hides the extension (TexturePowerOfTwo).
+    const bool exact = g_graphics.canUseNonPowerOfTwoTextures();
     const TexturePtr texture(new Texture(ImagePtr(new Image(Size(100, 30)))));
-    EXPECT_EQ(texture->getGlSize(), Size(100, 30));
+    EXPECT_EQ(texture->getGlSize(), exact ? Size(100, 30) : Size(128, 32));
     float u = 0, v = 0;
     texture->getTransformMatrix().map(100, 30, u, v);
-    EXPECT_FLOAT_EQ(u, 1.0f);
-    EXPECT_FLOAT_EQ(v, 1.0f);
+    EXPECT_FLOAT_EQ(u, exact ? 1.0f : 0.78125f);
+    EXPECT_FLOAT_EQ(v, exact ? 1.0f : 0.9375f);
 }
 
 TEST_F(TextureTest, MipmapsForceAPowerOfTwoAndUploadEveryLevel)

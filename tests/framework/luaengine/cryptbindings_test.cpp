@@ -1,4 +1,4 @@
-#include "luatest.h"
+#include "support/luaengine/luatest.h"
 
 #include <framework/luaengine/bindings/frameworkbindings.h>
 #include <framework/util/crypt.h>
@@ -25,12 +25,11 @@ protected:
 
 TEST_F(CryptBindingsTest, ScriptsReachEveryOperation)
 {
+    EXPECT_TRUE(
+        holdsExactly("g_crypt", {"genUUID", "setMachineUUID", "getMachineUUID", "encrypt", "decrypt", "sha1Encode",
+                                 "md5Encode", "rsaGenerateKey", "rsaSetPublicKey", "rsaSetPrivateKey", "rsaCheckKey",
+                                 "rsaGetSize", "inflateString", "deflateString"}));
     run(R"(
-        local names = {'genUUID', 'setMachineUUID', 'getMachineUUID', 'encrypt', 'decrypt', 'sha1Encode',
-                       'md5Encode', 'rsaGenerateKey', 'rsaSetPublicKey', 'rsaSetPrivateKey', 'rsaCheckKey',
-                       'rsaGetSize', 'inflateString', 'deflateString'}
-        for _, name in ipairs(names) do assert(type(g_crypt[name]) == 'function', name) end
-
         assert(#g_crypt.genUUID() == 36)
         local machine = g_crypt.getMachineUUID()
         assert(g_crypt.setMachineUUID(machine) and g_crypt.getMachineUUID() == machine)

@@ -1,6 +1,6 @@
-#include "luatest.h"
+#include "support/luaengine/luatest.h"
 
-#include "framework/qzml/qzmltesting.h"
+#include "support/qzml/qzmltesting.h"
 
 #include <framework/luaengine/luaqzmlcasts.h>
 

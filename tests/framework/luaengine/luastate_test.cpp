@@ -1,4 +1,4 @@
-#include "luatest.h"
+#include "support/luaengine/luatest.h"
 
 #include <framework/luaengine/luabindings.h>
 

@@ -1,11 +1,11 @@
-#include "luatest.h"
+#include "support/luaengine/luatest.h"
 
 #include <framework/core/configmanager.h>
 #include <framework/core/resourcescriptfiles.h>
 #include <framework/luaengine/bindings/frameworkbindings.h>
 #include <framework/luaengine/luascriptfiles.h>
 
-#include <framework/core/resourcetesting.h>
+#include <support/core/resourcetesting.h>
 
 #include <filesystem>
 

@@ -1,4 +1,4 @@
-#include "nettesting.h"
+#include "support/net/nettesting.h"
 
 #include "support/capture.h"
 #include "support/tempdir.h"

@@ -1,4 +1,4 @@
-#include "platformtesting.h"
+#include "support/platform/platformtesting.h"
 
 #include <framework/platform/platform.h>
 

@@ -1,8 +1,8 @@
 // GoogleTest comes before the X headers, whose macros (None, Bool) clash with its names.
 #include <gtest/gtest.h>
 
-#include "platformtesting.h"
-#include "x11testing.h"
+#include "support/platform/platformtesting.h"
+#include "support/platform/x11testing.h"
 
 #include <framework/core/logger.h>
 #include <framework/platform/platform.h>

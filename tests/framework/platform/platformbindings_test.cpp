@@ -1,4 +1,5 @@
-#include "platformtesting.h"
+#include "support/platform/platformtesting.h"
+#include "support/luaengine/luatest.h"
 
 #include <framework/luaengine/luainterface.h>
 #include <framework/platform/platformbindings.h>
@@ -15,41 +16,17 @@ using namespace platformtesting;
 
 namespace {
 
-class PlatformBindingsTest : public testing::Test
+class PlatformBindingsTest : public testing::Test, protected LuaScripting
 {
 protected:
     void SetUp() override
     {
-        g_lua.init();
+        openLua();
         registerPlatformSingleton();
-        setString("helper", helperPath());
-        setString("dir", m_dir.path().string());
+        setGlobalString("helper", helperPath());
+        setGlobalString("dir", m_dir.path().string());
     }
-    void TearDown() override
-    {
-        g_lua.clearStack();
-        g_lua.terminate();
-    }
-
-    void setString(const std::string& name, const std::string& value)
-    {
-        g_lua.pushString(value);
-        g_lua.setGlobal(name);
-    }
-    template<typename T> T eval(const std::string& expression)
-    {
-        g_lua.evaluateExpression(expression);
-        return g_lua.polymorphicPop<T>();
-    }
-    void run(const std::string& code)
-    {
-        try {
-            g_lua.loadBuffer(code, "=test");
-            g_lua.safeCall(0, 0);
-        } catch (const LuaException& e) {
-            ADD_FAILURE() << e.what();
-        }
-    }
+    void TearDown() override { closeLua(); }
 
     TempDir m_dir;
 };
@@ -58,15 +35,10 @@ protected:
 
 TEST_F(PlatformBindingsTest, EveryOperationIsThereUnderItsName)
 {
-    run(R"(
-        local names = { 'spawnProcess', 'getProcessId', 'isProcessRunning', 'copyFile', 'fileExists', 'removeFile',
-                        'killProcess', 'getTempPath', 'openDir', 'openUrl', 'openFileDialog', 'getCPUName',
-                        'getTotalSystemMemory', 'getOSName', 'getFileModificationTime' }
-        local count = 0
-        for _ in pairs(g_platform) do count = count + 1 end
-        assert(count == #names, 'g_platform has ' .. count .. ' entries')
-        for _, name in ipairs(names) do assert(type(g_platform[name]) == 'function', name) end
-    )");
+    EXPECT_TRUE(
+        holdsExactly("g_platform", {"spawnProcess", "getProcessId", "isProcessRunning", "copyFile", "fileExists",
+                                    "removeFile", "killProcess", "getTempPath", "openDir", "openUrl", "openFileDialog",
+                                    "getCPUName", "getTotalSystemMemory", "getOSName", "getFileModificationTime"}));
 }
 
 TEST_F(PlatformBindingsTest, ScriptsReachFilesProcessesAndNames)

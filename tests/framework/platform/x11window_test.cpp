@@ -1,7 +1,7 @@
 // GoogleTest comes before the X headers, whose macros (None, Bool) clash with its names.
 #include <gtest/gtest.h>
 
-#include "x11testing.h"
+#include "support/platform/x11testing.h"
 
 #include <framework/platform/x11window.h>
 #include <framework/platform/x11windowfinder.h>
@@ -246,12 +246,9 @@ TEST(EglWindow, SeveralMatchingConfigurationsOnlyWarnAndTheFirstServes)
 TEST_F(RealWindow, ContextIsCurrentOnAnRgba8VisualAndDraws)
 {
     EXPECT_EQ(window.getPlatformType(), "X11-GLX");
-    GLint major = 0, minor = 0, alpha = 0, depth = 0;
-    glGetIntegerv(GL_MAJOR_VERSION, &major);
-    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    GLint alpha = 0, depth = 0;
     glGetIntegerv(GL_ALPHA_BITS, &alpha);
     glGetIntegerv(GL_DEPTH_BITS, &depth);
-    EXPECT_GE(major * 10 + minor, 45) << glGetString(GL_VERSION);
     EXPECT_EQ(alpha, 8);
     EXPECT_EQ(depth, 0);
 

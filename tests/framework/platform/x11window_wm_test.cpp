@@ -1,7 +1,7 @@
 // GoogleTest comes before the X headers, whose macros (None, Bool) clash with its names.
 #include <gtest/gtest.h>
 
-#include "x11testing.h"
+#include "support/platform/x11testing.h"
 
 #include <framework/platform/x11window.h>
 

@@ -1,4 +1,4 @@
-#include "proxytesting.h"
+#include "support/proxy/proxytesting.h"
 
 #include <boost/format.hpp>
 

@@ -1,6 +1,6 @@
-#include "qzmltesting.h"
+#include "support/qzml/qzmltesting.h"
 
-#include "framework/core/resourcetesting.h"
+#include "support/core/resourcetesting.h"
 #include "support/capture.h"
 
 #include <framework/util/size.h>

@@ -1,4 +1,4 @@
-#include "qzmltesting.h"
+#include "support/qzml/qzmltesting.h"
 
 #include <framework/util/color.h>
 #include <framework/util/rect.h>

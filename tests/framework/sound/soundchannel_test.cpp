@@ -1,4 +1,4 @@
-#include "soundtesting.h"
+#include "support/sound/soundtesting.h"
 
 #include <framework/core/asyncdispatcher.h>
 #include <framework/sound/soundchannel.h>

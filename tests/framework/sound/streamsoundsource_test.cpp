@@ -1,4 +1,4 @@
-#include "soundtesting.h"
+#include "support/sound/soundtesting.h"
 
 #include <framework/sound/soundmanager.h>
 #include <framework/sound/streamsoundsource.h>

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <framework/graphics/declarations.h>
+#include <framework/graphics/graphics.h>
 #include <framework/stdext/types.h>
 #include <framework/util/color.h>
 #include <framework/util/size.h>
+
+#include <gtest/gtest.h>
 
 #include <array>
 #include <map>
@@ -29,6 +32,25 @@ constexpr int TargetHeight = 96;
 // Puts g_painter in its default state, resolution TargetWidth x TargetHeight,
 // and clears the back buffer to the colour.
 void resetTarget(const Color& clearColor = Color(0.0f, 0.0f, 0.0f, 0.0f));
+
+// What every drawing test starts with: graphics open, the painter engine
+// selected, the target reset. Painter_OpenGL1 asks for the fixed-function
+// painter where the build has one (the GLES build has only the shader
+// painter); Painter_Any takes the one the graphics layer prefers. Without
+// an X display the test is skipped; with one, a window or engine that cannot
+// be had fails it, so a run with a display never skips its drawing tests
+// unseen. False when the test must stop there (it is skipped or failed).
+bool useGraphics(Graphics::PainterEngine engine = Graphics::Painter_Any);
+// Hands the painter back to the graphics layer's own choice.
+void releaseGraphics();
+
+// The fixture form of useGraphics, for a suite that draws with one engine.
+template<Graphics::PainterEngine Engine = Graphics::Painter_Any> class GraphicsFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override { useGraphics(Engine); }
+    void TearDown() override { releaseGraphics(); }
+};
 
 // A texture whose texel (x, y) has red 40 x + 10, green 40 y + 10, blue 200
 // and alpha 255 - alphaStep y (a step shows the blending of textured draws).

@@ -1,4 +1,4 @@
-#include "platformtesting.h"
+#include "support/platform/platformtesting.h"
 
 #include <chrono>
 #include <cerrno>

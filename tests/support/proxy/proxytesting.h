@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../net/nettesting.h"
+#include "support/net/nettesting.h"
 
 #include <framework/proxy/proxymanager.h>
 

@@ -1,4 +1,4 @@
-#include "qzmltesting.h"
+#include "support/qzml/qzmltesting.h"
 
 #include <sstream>
 

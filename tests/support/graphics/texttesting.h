@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/graphics/graphicstesting.h"
+
 #include <support/tempdir.h>
 
 #include <framework/stdext/types.h>
@@ -23,7 +25,7 @@ constexpr int GlyphHeight = 12;
 int glyphWidth(int glyph);
 constexpr int BlankGlyph = 200;
 
-class GraphicsTest : public ::testing::Test
+class GraphicsTest : public graphicstesting::GraphicsFixture<>
 {
 protected:
     static void SetUpTestSuite();
@@ -40,8 +42,6 @@ protected:
     // Debian's DejaVu Sans as "/fonts/<folder>dejavu.ttf" with its description.
     static std::string writeDejaVu(const std::string& folder = "");
 
-    static bool s_open;
-    static std::string s_skipReason;
     TempDir m_tmp;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/luaengine/luatest.h"
+
 #include <framework/net/connection.h>
 #include <framework/net/inputmessage.h>
 #include <framework/net/protocol.h>
@@ -15,7 +17,7 @@
 
 // A fresh Lua state with the network classes per test, the log recorded, and
 // the network's I/O service drained afterwards.
-class NetTest : public ::testing::Test
+class NetTest : public ::testing::Test, protected LuaScripting
 {
 protected:
     void SetUp() override;
@@ -31,8 +33,9 @@ protected:
     // connection started has run its handler (each holds a reference): from
     // then on it can report nothing more.
     bool settled(ConnectionPtr&& connection);
-    void runLua(const std::string& code);
-    template<typename T> T evalLua(const std::string& expression);
+    // The network tests' names for running a chunk and reading an expression.
+    static void runLua(const std::string& code) { run(code); }
+    template<typename T> static T evalLua(const std::string& expression) { return eval<T>(expression); }
 
     std::vector<std::string> m_logs;
 };

@@ -1,4 +1,4 @@
-#include "resourcetesting.h"
+#include "support/core/resourcetesting.h"
 
 #include <support/capture.h>
 

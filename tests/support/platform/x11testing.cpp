@@ -1,4 +1,4 @@
-#include "x11testing.h"
+#include "support/platform/x11testing.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "streamtesting.h"
+#include "support/core/streamtesting.h"
 
 FileStreamPtr memoryStream(const std::string& bytes)
 {

@@ -1,4 +1,4 @@
-#include "webapitesting.h"
+#include "support/net/webapitesting.h"
 
 #include <framework/core/asyncdispatcher.h>
 #include <framework/core/eventdispatcher.h>

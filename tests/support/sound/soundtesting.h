@@ -1,6 +1,6 @@
 #pragma once
 
-#include "oggwriter.h"
+#include "support/sound/oggwriter.h"
 
 #include <framework/sound/declarations.h>
 #include <framework/stdext/types.h>

@@ -1,4 +1,4 @@
-#include "oggwriter.h"
+#include "support/sound/oggwriter.h"
 
 #include <vorbis/vorbisenc.h>
 

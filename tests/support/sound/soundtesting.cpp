@@ -1,4 +1,4 @@
-#include "soundtesting.h"
+#include "support/sound/soundtesting.h"
 
 #define AL_ALEXT_PROTOTYPES
 #include <AL/alext.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platformtesting.h"
+#include "support/platform/platformtesting.h"
 
 #include <framework/platform/childprocess.h>
 #include <framework/platform/x11errortrap.h>

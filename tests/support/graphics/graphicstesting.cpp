@@ -1,4 +1,4 @@
-#include "graphicstesting.h"
+#include "support/graphics/graphicstesting.h"
 
 #include <framework/graphics/graphics.h>
 #include <framework/graphics/image.h>
@@ -33,6 +33,17 @@ void* currentContext()
 }
 
 void* s_context = nullptr;
+
+// A fatal failure, so that a fixture's test body does not run without graphics.
+void failGraphics(const std::string& why)
+{
+    FAIL() << why;
+}
+
+void skipGraphics(const std::string& why)
+{
+    GTEST_SKIP() << why;
+}
 GlStateCounter* s_counter = nullptr;
 
 void note(const char* name, bool redundant)
@@ -127,6 +138,35 @@ void closeGraphics()
     g_graphics.terminate();
     g_window.terminate();
     s_context = nullptr;
+}
+
+bool useGraphics(Graphics::PainterEngine engine)
+{
+    std::string reason;
+    if (!openGraphics(reason)) {
+        if (!std::getenv("DISPLAY"))
+            skipGraphics(reason);
+        else
+            failGraphics("DISPLAY is set, yet there is " + reason);
+        return false;
+    }
+#ifdef KESTRUNE_GLES
+    if (engine == Graphics::Painter_OpenGL1)
+        engine = Graphics::Painter_OpenGL2;
+#endif
+    if (!g_graphics.selectPainterEngine(engine) ||
+        (engine != Graphics::Painter_Any && g_graphics.getPainterEngine() != engine)) {
+        failGraphics("painter engine " + std::to_string(int(engine)) + " cannot be selected");
+        return false;
+    }
+    resetTarget();
+    return true;
+}
+
+void releaseGraphics()
+{
+    if (g_painter)
+        g_graphics.selectPainterEngine(Graphics::Painter_Any);
 }
 
 TexturePtr gradientTexture(int width, int height, int alphaStep)

@@ -1,5 +1,5 @@
-#include "texttesting.h"
-#include "graphicstesting.h"
+#include "support/graphics/texttesting.h"
+#include "support/graphics/graphicstesting.h"
 
 #include <support/capture.h>
 
@@ -19,9 +19,6 @@
 
 namespace texttesting {
 
-bool GraphicsTest::s_open = false;
-std::string GraphicsTest::s_skipReason;
-
 int glyphWidth(int glyph)
 {
     if (glyph >= 'a' && glyph <= 'z')
@@ -33,42 +30,38 @@ int glyphWidth(int glyph)
 
 void GraphicsTest::SetUpTestSuite()
 {
-    if (!graphicstesting::openGraphics(s_skipReason))
-        return;
     // Machines outlive the resource manager's restarts; one set serves the suite.
     g_resources.addBuildMachines();
-    s_open = g_painter != nullptr;
-    if (!s_open)
-        s_skipReason = "no painter";
 }
 
 void GraphicsTest::TearDownTestSuite()
 {
-    if (s_open) {
+    if (g_painter) {
         g_particles.terminate();
         g_fonts.clearFonts();
         // The window and its context stay for the next suite: the driver
         // keeps a little memory for good each time a context is made again.
     }
-    s_open = false;
 }
 
 void GraphicsTest::SetUp()
 {
-    if (!s_open)
-        GTEST_SKIP() << s_skipReason;
+    GraphicsFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     ASSERT_TRUE(g_resources.init(nullptr));
     ASSERT_TRUE(g_resources.setWriteDir(m_tmp.path().string()));
 }
 
 void GraphicsTest::TearDown()
 {
-    if (!s_open)
+    if (!g_painter)
         return;
     g_particles.terminate();
     g_fonts.clearFonts();
     g_textures.clearCache();
     g_resources.terminate();
+    GraphicsFixture::TearDown();
 }
 
 void GraphicsTest::writeData(const std::string& path, const std::string& bytes)

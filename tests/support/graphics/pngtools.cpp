@@ -1,4 +1,4 @@
-#include "pngtools.h"
+#include "support/graphics/pngtools.h"
 
 #include <png.h>
 #include <zlib.h>

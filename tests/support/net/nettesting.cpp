@@ -1,4 +1,4 @@
-#include "nettesting.h"
+#include "support/net/nettesting.h"
 
 #include <framework/core/eventdispatcher.h>
 #include <framework/core/logger.h>
@@ -10,7 +10,7 @@
 
 void NetTest::SetUp()
 {
-    g_lua.init();
+    openLua();
     registerNetBindings();
     Connection::setTimeouts(std::chrono::seconds(60), std::chrono::seconds(60));
     g_logger.setOnLog([this](Fw::LogLevel, const std::string& message, int64) { m_logs.push_back(message); });
@@ -26,8 +26,7 @@ void NetTest::TearDown()
         g_dispatcher.poll();
     }
     g_logger.setOnLog(nullptr);
-    g_lua.clearStack();
-    g_lua.terminate();
+    closeLua();
     Connection::clearOutputPool();
 }
 
@@ -64,26 +63,6 @@ bool NetTest::settled(ConnectionPtr&& connection)
     g_lua.collectGarbage();
     return pollUntil([&] { return held.use_count() == 1; });
 }
-
-void NetTest::runLua(const std::string& code)
-{
-    try {
-        g_lua.loadBuffer(code, "=test");
-        g_lua.safeCall(0, 0);
-    } catch (const LuaException& e) {
-        ADD_FAILURE() << e.what();
-    }
-}
-
-template<typename T> T NetTest::evalLua(const std::string& expression)
-{
-    g_lua.evaluateExpression(expression);
-    return g_lua.polymorphicPop<T>();
-}
-template int NetTest::evalLua<int>(const std::string&);
-template bool NetTest::evalLua<bool>(const std::string&);
-template std::string NetTest::evalLua<std::string>(const std::string&);
-template ConnectionPtr NetTest::evalLua<ConnectionPtr>(const std::string&);
 
 std::string framePeer(const std::string& arguments)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "nettesting.h"
+#include "support/net/nettesting.h"
 
 #include <framework/net/webapi.h>
 #include <support/tempdir.h>

@@ -1,4 +1,4 @@
-#include "shadertesting.h"
+#include "support/graphics/shadertesting.h"
 
 #include <framework/graphics/opengl.h>
 
