@@ -122,10 +122,10 @@ void readQzb(const FileStreamPtr& fin, int clientVersion, ItemTypeTables& tables
     tables.byServerId.assign(size, tables.nullType);
     tables.byClientId.assign(size, tables.nullType);
 
-    // Server ids follow each other; a jump upwards leaves null types in the
-    // ids it skips. The last id starts below the first one a file holds, so
-    // the first item fills nothing, and the filling never goes downwards
-    // (over the ids already read) or replaces a type.
+    // Server ids follow each other; a jump upwards fills the ids it skips
+    // with null types of their own. Counting starts at 99 for every file, so
+    // its first item fills nothing; filling only goes upwards, never wraps
+    // through 65535 and never replaces a type already there.
     GapFiller gaps;
     uint16 last = FirstServerId - 1;
     const ItemType::ServerIdMapper mapServerId = [&](uint16 id) -> uint16 {
