@@ -5,6 +5,7 @@
 // loader must do; the ratio rows alternate the two in one run (ours / peer).
 // Decoding every sprite runs beside a loop that writes the same RGBA bytes.
 #include "appearancefiles.h"
+#include "benchratio.h"
 
 #include <client/game.h>
 #include <client/gamebindings.h>
@@ -191,23 +192,6 @@ struct AppearanceRuntime
         g_lua.terminate();
     }
 };
-
-double seconds(const std::function<void()>& body)
-{
-    const auto start = std::chrono::steady_clock::now();
-    body();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void ratioRow(benchmark::State& state, const std::function<void()>& ours, const std::function<void()>& peer)
-{
-    double oursSeconds = 0, peerSeconds = 0;
-    for (auto _ : state) {
-        oursSeconds += seconds(ours);
-        peerSeconds += seconds(peer);
-    }
-    state.counters["ours/peer"] = oursSeconds / peerSeconds;
-}
 
 void loadDat()
 {

@@ -5,6 +5,8 @@
 // Both read the whole file and decipher every byte through a small buffer;
 // ours also keeps the plain text, in one fresh 64 MiB string that the tool
 // never has to fill. The in-memory row shows the cipher step by itself.
+#include "benchratio.h"
+
 #include <framework/core/resourcemanager.h>
 
 #include <benchmark/benchmark.h>
@@ -77,13 +79,6 @@ CipherBench& bench()
 {
     static CipherBench instance;
     return instance;
-}
-
-double seconds(const std::function<void()>& body)
-{
-    const auto start = std::chrono::steady_clock::now();
-    body();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BM_Cipher_ReadCipheredFile64MiB(benchmark::State& state)

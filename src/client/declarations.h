@@ -12,3 +12,7 @@ typedef stdext::shared_object_ptr<Animator> AnimatorPtr;
 typedef stdext::shared_object_ptr<FrameGroup> FrameGroupPtr;
 typedef stdext::shared_object_ptr<ThingType> ThingTypePtr;
 typedef std::vector<ThingTypePtr> ThingTypeList;
+
+class ItemType;
+typedef stdext::shared_object_ptr<ItemType> ItemTypePtr;
+typedef std::vector<ItemTypePtr> ItemTypeList;

@@ -1,6 +1,7 @@
 #include "gamebindings.h"
 #include "game.h"
 #include "gamevaluecasts.h"
+#include "itemtype.h"
 #include "spritemanager.h"
 #include "thingtype.h"
 #include "thingtypemanager.h"
@@ -34,7 +35,16 @@ void registerGameBindings()
         .function("getContentRevision", &ThingTypeManager::getContentRevision)
         .function("getThingType", &ThingTypeManager::getThingType)
         .function("getThingTypes", &ThingTypeManager::getThingTypes)
-        .function("findThingTypeByAttr", &ThingTypeManager::findThingTypeByAttr);
+        .function("findThingTypeByAttr", &ThingTypeManager::findThingTypeByAttr)
+        .function("loadQzb", &ThingTypeManager::loadQzb)
+        .function("loadXml", &ThingTypeManager::loadXml)
+        .function("isQzbLoaded", &ThingTypeManager::isQzbLoaded)
+        .function("getItemType", &ThingTypeManager::getItemType)
+        .function("findItemTypeByClientId", &ThingTypeManager::findItemTypeByClientId)
+        .function("findItemTypeByName", &ThingTypeManager::findItemTypeByName)
+        .function("findItemTypesByName", &ThingTypeManager::findItemTypesByName)
+        .function("findItemTypesByString", &ThingTypeManager::findItemTypesByString)
+        .function("findItemTypeByCategory", &ThingTypeManager::findItemTypeByCategory);
 
     LuaSingleton("g_sprites", &g_sprites)
         .function("loadSpr", &SpriteManager::loadSpr)
@@ -42,6 +52,14 @@ void registerGameBindings()
         .function("isLoaded", &SpriteManager::isLoaded)
         .function("getSprSignature", &SpriteManager::getSprSignature)
         .function("getSpritesCount", &SpriteManager::getSpritesCount);
+
+    // Scripts get item types from g_things only: the class has no factory.
+    LuaClass<ItemType>()
+        .method("getServerId", &ItemType::getServerId)
+        .method("getClientId", &ItemType::getClientId)
+        .method("isWritable", &ItemType::isWritable)
+        .method("getName", &ItemType::getName)
+        .method("getCategory", &ItemType::getCategory);
 
     LuaClass<ThingType>()
         .staticFunction("create", [] { return ThingTypePtr(new ThingType); })

@@ -1,4 +1,5 @@
 #include "thingtypemanager.h"
+#include "game.h"
 
 #include <framework/core/filestream.h>
 #include <framework/core/logger.h>
@@ -34,6 +35,9 @@ void ThingTypeManager::init()
     m_nullThingType = ThingTypePtr(new ThingType);
     for (ThingTypeList& table : m_tables.types)
         table.assign(1, m_nullThingType);
+    m_itemTypes = ItemTypeTables();
+    m_itemTypes.nullType = ItemTypePtr(new ItemType);
+    m_itemTypes.byServerId.assign(1, m_itemTypes.nullType);
 }
 
 void ThingTypeManager::terminate()
@@ -43,6 +47,9 @@ void ThingTypeManager::terminate()
     m_tables.signature = 0;
     m_datLoaded = false;
     m_nullThingType = nullptr;
+    m_itemTypes = ItemTypeTables();
+    m_qzbLoaded = false;
+    m_xmlLoaded = false;
 }
 
 bool ThingTypeManager::loadDat(std::string file)
@@ -133,4 +140,91 @@ ThingTypeList ThingTypeManager::findThingTypeByAttr(uint8 attr, ThingCategory ca
         if (type->hasAttribute(attr))
             found.push_back(type);
     return found;
+}
+
+// ---- item types ------------------------------------------------------------------
+
+namespace {
+
+template<typename P> ItemTypeList selectItemTypes(const ItemTypeList& table, P matches)
+{
+    ItemTypeList found;
+    for (const ItemTypePtr& type : table)
+        if (matches(*type))
+            found.push_back(type);
+    return found;
+}
+
+} // namespace
+
+bool ThingTypeManager::loadQzb(const std::string& file)
+{
+    // The tables are replaced, and what XML added to them with them.
+    m_qzbLoaded = false;
+    m_xmlLoaded = false;
+    m_itemTypes.majorVersion = 0;
+    m_itemTypes.minorVersion = 0;
+    try {
+        const FileStreamPtr fin = g_resources.openFile(file);
+        fin->cache();
+        readQzb(fin, g_game.getClientVersion(), m_itemTypes);
+        m_qzbLoaded = true;
+        g_lua.callGlobalField("g_things", "onLoadQzb", file);
+        return true;
+    } catch (const std::exception& e) {
+        g_logger.error(stdext::format("Failed to load '%s' (QZB file): %s", file, e.what()));
+        return false;
+    }
+}
+
+bool ThingTypeManager::loadXml(const std::string& file)
+{
+    try {
+        if (!m_qzbLoaded)
+            throw stdext::exception("QZB must be loaded before XML");
+        readItemsXml(file, g_resources.readFileContents(file), g_game.getClientVersion(), m_itemTypes);
+        m_xmlLoaded = true;
+        g_logger.debug("items.xml read successfully.");
+        return true;
+    } catch (const std::exception& e) {
+        g_logger.error(stdext::format("Failed to load '%s' (XML file): %s", file, e.what()));
+        return false;
+    }
+}
+
+const ItemTypePtr& ThingTypeManager::getItemType(uint16 serverId)
+{
+    return m_itemTypes.get(serverId);
+}
+
+const ItemTypePtr& ThingTypeManager::findItemTypeByClientId(uint16 clientId)
+{
+    if (clientId == 0 || clientId >= m_itemTypes.byClientId.size())
+        return m_itemTypes.nullType;
+    return m_itemTypes.byClientId[clientId];
+}
+
+const ItemTypePtr& ThingTypeManager::findItemTypeByName(const std::string& name)
+{
+    for (const ItemTypePtr& type : m_itemTypes.byServerId)
+        if (type->getName() == name)
+            return type;
+    return m_itemTypes.nullType;
+}
+
+ItemTypeList ThingTypeManager::findItemTypesByName(const std::string& name)
+{
+    return selectItemTypes(m_itemTypes.byServerId, [&](const ItemType& type) { return type.getName() == name; });
+}
+
+ItemTypeList ThingTypeManager::findItemTypesByString(const std::string& text)
+{
+    return selectItemTypes(m_itemTypes.byServerId,
+                           [&](const ItemType& type) { return type.getName().find(text) != std::string::npos; });
+}
+
+ItemTypeList ThingTypeManager::findItemTypeByCategory(ItemCategory category)
+{
+    return selectItemTypes(m_itemTypes.byServerId,
+                           [&](const ItemType& type) { return type.getCategory() == category; });
 }

@@ -2,6 +2,8 @@
 
 #include "const.h"
 #include "declarations.h"
+#include "itemtype.h"
+#include "itemtypefiles.h"
 #include "thingtype.h"
 
 #include <array>
@@ -23,8 +25,9 @@ struct DatTables
 // its own bytes.
 void readDat(FileStream& fin, const DatFormat& format, const ThingTypePtr& nullType, DatTables& tables);
 
-// The appearance data of every thing, read from the item-type data file
-// (g_things). Lookups never give null while the manager is initialised.
+// The appearance data of every thing, read from the item-type data file, and
+// the server's item list, read from QZB and items XML files (g_things).
+// Lookups never give null while the manager is initialised.
 class ThingTypeManager
 {
 public:
@@ -50,10 +53,41 @@ public:
     uint16 getContentRevision() const { return static_cast<uint16>(m_tables.signature); }
     const ThingTypePtr& getNullThingType() const { return m_nullThingType; }
 
+    // Reads a QZB file, replacing the item types, and raises "onLoadQzb" on
+    // g_things; failures are logged and give false.
+    bool loadQzb(const std::string& file);
+    // Names, descriptions and categories from an items XML file, for the
+    // types of the QZB file loaded before; failures are logged and give false.
+    bool loadXml(const std::string& file);
+    bool isQzbLoaded() const { return m_qzbLoaded; }
+    bool isXmlLoaded() const { return m_xmlLoaded; }
+    // The item types' version numbers, from the QZB file's root (0 without).
+    uint32 getQzbMajorVersion() const { return m_itemTypes.majorVersion; }
+    uint32 getQzbMinorVersion() const { return m_itemTypes.minorVersion; }
+
+    // The null item type (logged) for a server id without a type.
+    const ItemTypePtr& getItemType(uint16 serverId);
+    // The null item type for id 0 or a client id without a type.
+    const ItemTypePtr& findItemTypeByClientId(uint16 clientId);
+    // The finders walk the server-id table in id order, empty slots (the null
+    // item type: no name, category 0) included; names compare case-sensitively.
+    const ItemTypePtr& findItemTypeByName(const std::string& name);
+    ItemTypeList findItemTypesByName(const std::string& name);
+    ItemTypeList findItemTypesByString(const std::string& text);
+    ItemTypeList findItemTypeByCategory(ItemCategory category);
+    // Stores a type at its server id, replacing what was there.
+    void addItemType(const ItemTypePtr& type) { m_itemTypes.add(type); }
+    // True for a server id inside the server-id table.
+    bool isValidQzbId(uint16 serverId) const { return serverId < m_itemTypes.byServerId.size(); }
+    const ItemTypePtr& getNullItemType() const { return m_itemTypes.nullType; }
+
 private:
     DatTables m_tables;
     ThingTypePtr m_nullThingType;
     bool m_datLoaded = false;
+    ItemTypeTables m_itemTypes;
+    bool m_qzbLoaded = false;
+    bool m_xmlLoaded = false;
 };
 
 extern ThingTypeManager g_things;

@@ -2,7 +2,7 @@
 // tools and the fuzz targets use them: pictures load as textures of their
 // size with nothing uploaded, TrueType glyphs are laid out without an atlas
 // texture, and a particle type's texture builds no mipmaps.
-#include "texttesting.h"
+#include "support/graphics/texttesting.h"
 
 #include <support/capture.h>
 
