@@ -164,7 +164,8 @@ TEST_F(CipheredFilesTest, TheThingMachineComesFromTheMessage)
     EXPECT_THROW(manager.getMachine(1), stdext::exception);
 
     manager.addMachine(unhex(keys.key0), unhex(keys.iv0), 0);
-    EXPECT_EQ(errorOf([&] { manager.addMachineFromMsg(std::string(64, 'm')); }), "unable to decrypt cipher text");
+    EXPECT_EQ(errorOf([&] { manager.addMachineFromMsg(undecipherable(manager.getMachine(0))); }),
+              "unable to decrypt cipher text");
     // A message of fewer than 48 plain bytes adds no machine.
     manager.addMachineFromMsg(manager.getMachine(0).encipher(std::string(47, 'k')));
     EXPECT_THROW(manager.getMachine(1), stdext::exception);

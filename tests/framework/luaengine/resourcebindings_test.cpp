@@ -98,7 +98,9 @@ TEST_F(ResourceBindingsTest, ScriptsAddTheThingMachineOnlyOnce)
     g_lua.setGlobal("message");
     const std::string out = stdoutOf([&] { run("g_resources.addMachineFromMsg(message)"); });
     EXPECT_EQ(out, "[addMachine]: Machine type already exists.\n");
-    EXPECT_NE(errorOf("g_resources.addMachineFromMsg(string.rep('m', 64))").find("unable to decrypt cipher text"),
+    g_lua.polymorphicPush(undecipherable(g_resources.getMachine(0)));
+    g_lua.setGlobal("garbage");
+    EXPECT_NE(errorOf("g_resources.addMachineFromMsg(garbage)").find("unable to decrypt cipher text"),
               std::string::npos);
 }
 

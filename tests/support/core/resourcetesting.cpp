@@ -21,6 +21,15 @@ const BuildKeys& buildKeys()
     return keys;
 }
 
+std::string undecipherable(const Machine& machine)
+{
+    std::string cipher = machine.encipher(std::string(48, 'm'));
+    // The whole padding block is 0x10 bytes; XOR-ing the cipher byte before
+    // it changes the padding's last byte by the same amount.
+    cipher[47] = static_cast<char>(cipher[47] ^ 0x10);
+    return cipher;
+}
+
 void writeBytes(const std::string& path, const std::string& bytes)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());

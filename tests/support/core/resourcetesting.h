@@ -17,6 +17,11 @@ struct BuildKeys
 };
 const BuildKeys& buildKeys();
 
+// 64 bytes that the machine never deciphers: the cipher text of 48 bytes with
+// the last byte of its third block flipped so that the padding block ends in
+// 0x00, which no padding has. (Random bytes would pass as padded now and then.)
+std::string undecipherable(const Machine& machine);
+
 void writeBytes(const std::string& path, const std::string& bytes);
 // The file enciphered by the openssl command-line tool (its folder made first).
 void opensslEncipher(const std::string& keyHex, const std::string& ivHex, const std::string& plainFile,
