@@ -2,6 +2,7 @@
 #include "game.h"
 #include "gamevaluecasts.h"
 #include "spritemanager.h"
+#include "thingbindings.h"
 #include "thingtype.h"
 #include "thingtypemanager.h"
 
@@ -54,6 +55,7 @@ void registerGameBindings()
         .method("getDisplacement", &ThingType::getDisplacement)
         .method("getDisplacementX", &ThingType::getDisplacementX)
         .method("getDisplacementY", &ThingType::getDisplacementY)
+        .method("getExactSize", &ThingType::getExactSize)
         .method("getRealSize", &ThingType::getRealSize)
         .method("getLayers", &ThingType::getLayers)
         .method("getNumPatternX", &ThingType::getNumPatternX)
@@ -65,6 +67,7 @@ void registerGameBindings()
         .method("getLight", &ThingType::getLight)
         .method("getMinimapColor", &ThingType::getMinimapColor)
         .method("getLensHelp", &ThingType::getLensHelp)
+        .method("getClothSlot", &ThingType::getClothSlot)
         .method("getElevation", &ThingType::getElevation)
         .method("isGround", &ThingType::isGround)
         .method("isGroundBorder", &ThingType::isGroundBorder)
@@ -110,4 +113,6 @@ void registerGameBindings()
         // Scripts written for this name store a text, as setCooldownGroup
         // does; the end time comes from the server's item timer only.
         .method("setCooldownEnd", &ThingType::setCooldownGroup);
+
+    registerThingBindings();
 }

@@ -1,4 +1,5 @@
 #include "thingtypemanager.h"
+#include "itemtype.h"
 
 #include <framework/core/filestream.h>
 #include <framework/core/logger.h>
@@ -34,6 +35,9 @@ void ThingTypeManager::init()
     m_nullThingType = ThingTypePtr(new ThingType);
     for (ThingTypeList& table : m_tables.types)
         table.assign(1, m_nullThingType);
+    m_nullItemType = ItemTypePtr(new ItemType);
+    m_itemTypes.assign(1, m_nullItemType);
+    m_reverseItemTypes.assign(1, m_nullItemType);
 }
 
 void ThingTypeManager::terminate()
@@ -43,6 +47,9 @@ void ThingTypeManager::terminate()
     m_tables.signature = 0;
     m_datLoaded = false;
     m_nullThingType = nullptr;
+    m_itemTypes.clear();
+    m_reverseItemTypes.clear();
+    m_nullItemType = nullptr;
 }
 
 bool ThingTypeManager::loadDat(std::string file)
@@ -133,4 +140,41 @@ ThingTypeList ThingTypeManager::findThingTypeByAttr(uint8 attr, ThingCategory ca
         if (type->hasAttribute(attr))
             found.push_back(type);
     return found;
+}
+
+const ItemTypePtr& ThingTypeManager::getItemType(uint16 serverId)
+{
+    if (serverId >= m_itemTypes.size() || !m_itemTypes[serverId] || m_itemTypes[serverId] == m_nullItemType) {
+        g_logger.error(stdext::format("invalid thing type, server id: %d", serverId));
+        return m_nullItemType;
+    }
+    return m_itemTypes[serverId];
+}
+
+const ItemTypePtr& ThingTypeManager::findItemTypeByServerId(uint16 serverId) const
+{
+    if (serverId >= m_itemTypes.size() || !m_itemTypes[serverId])
+        return m_nullItemType;
+    return m_itemTypes[serverId];
+}
+
+const ItemTypePtr& ThingTypeManager::findItemTypeByClientId(uint16 clientId) const
+{
+    if (clientId == 0 || clientId >= m_reverseItemTypes.size() || !m_reverseItemTypes[clientId])
+        return m_nullItemType;
+    return m_reverseItemTypes[clientId];
+}
+
+void ThingTypeManager::addItemType(const ItemTypePtr& itemType)
+{
+    const uint16 serverId = itemType->getServerId();
+    if (serverId >= m_itemTypes.size())
+        m_itemTypes.resize(serverId + 1, m_nullItemType);
+    m_itemTypes[serverId] = itemType;
+    if (!itemType->hasClientId())
+        return;
+    const uint16 clientId = itemType->getClientId();
+    if (clientId >= m_reverseItemTypes.size())
+        m_reverseItemTypes.resize(clientId + 1);
+    m_reverseItemTypes[clientId] = itemType;
 }

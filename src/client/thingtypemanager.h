@@ -44,6 +44,25 @@ public:
     // Empty for a category outside the four.
     ThingTypeList findThingTypeByAttr(uint8 attr, ThingCategory category);
 
+    // Unchecked in use, so fit for every frame: the null type outside the
+    // tables.
+    ThingType* rawGetThingType(uint16 id, ThingCategory category) const
+    {
+        return isValidDatId(id, category) ? m_tables.types[category][id].get() : m_nullThingType.get();
+    }
+
+    // The item type of a server id; the null item type (logged) when none.
+    const ItemTypePtr& getItemType(uint16 serverId);
+    // The same without the log line, for lookups that expect gaps.
+    const ItemTypePtr& findItemTypeByServerId(uint16 serverId) const;
+    // The null item type for 0, an id outside the index or an empty slot.
+    const ItemTypePtr& findItemTypeByClientId(uint16 clientId) const;
+    // Stores the type at its server id and, when it has one, its client id,
+    // growing the tables as needed.
+    void addItemType(const ItemTypePtr& itemType);
+    bool isValidItemId(uint16 serverId) const { return serverId != 0 && serverId < m_itemTypes.size(); }
+    const ItemTypePtr& getNullItemType() const { return m_nullItemType; }
+
     bool isValidDatId(uint16 id, ThingCategory category) const;
     bool isDatLoaded() const { return m_datLoaded; }
     uint32 getDatSignature() const { return m_tables.signature; }
@@ -54,6 +73,9 @@ private:
     DatTables m_tables;
     ThingTypePtr m_nullThingType;
     bool m_datLoaded = false;
+    ItemTypePtr m_nullItemType;
+    ItemTypeList m_itemTypes;
+    ItemTypeList m_reverseItemTypes;
 };
 
 extern ThingTypeManager g_things;
