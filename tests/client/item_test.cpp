@@ -450,3 +450,58 @@ TEST_F(ItemTest, HostileAttributeListsStopWhereTheyBreak)
         EXPECT_EQ(logLines()[0], "ERROR: Failed to unserialize QZBM item: " + c.error);
     }
 }
+
+// Items up to the ids of the fixed cycle, each with a two-phase animation of
+// 100 ms a phase.
+class ItemCycleTest : public ClientThingsTest
+{
+protected:
+    void SetUp() override
+    {
+        ClientThingsTest::SetUp();
+        if (IsSkipped())
+            return;
+        Group animated;
+        animated.phases = 2;
+        animated.animation = Animation{true, 0, 0, {{100, 100}, {100, 100}}};
+        Dat dat;
+        dat.things[ThingCategoryItem].assign(22727 - 100, appearance::Thing{{}, {animated}});
+        loadThings(dat, Spr{0x1, {solidPicture(1, 2, 3), solidPicture(4, 5, 6)}}, Layout{1090, false, true, true});
+    }
+};
+
+TEST_F(ItemCycleTest, TheCycleShowsEachIdForItsPhaseChanges)
+{
+    RecordingPainter painter;
+    stepClockTo(10000);
+    const ItemPtr item = Item::create(22722);
+    item->setCycling(true);
+    EXPECT_TRUE(item->isCycling());
+
+    // The id drawn at each step of 100 ms, one phase change a step.
+    std::vector<std::pair<uint32, int>> runs;
+    for (int step = 0; step < 80; ++step) {
+        const uint32 id = item->getId();
+        if (runs.empty() || runs.back().first != id)
+            runs.emplace_back(id, 0);
+        ++runs.back().second;
+        item->draw(Point(0, 0), 1.0f, true);
+        stepClockTo(10000 + 100 * (step + 1));
+    }
+    // Each id's first step shows its animation's start, then its length in
+    // phase changes; the last id stays.
+    const std::vector<std::pair<uint32, int>> expected{
+        {22722, 1 + 1}, {22723, 1 + 14}, {22724, 1 + 21}, {22725, 1 + 15}, {22726, 80 - 2 - 15 - 22 - 16}};
+    EXPECT_EQ(runs, expected);
+    EXPECT_FALSE(item->isCycling());
+    EXPECT_EQ(painter.texturedRects.size(), 80u);
+
+    // Only 22722 has a cycle.
+    const ItemPtr other = Item::create(22723);
+    other->setCycling(true);
+    EXPECT_FALSE(other->isCycling());
+    other->draw(Point(0, 0), 1.0f, true);
+    stepClockTo(20000);
+    other->draw(Point(0, 0), 1.0f, true);
+    EXPECT_EQ(other->getId(), 22723u);
+}
