@@ -256,6 +256,19 @@ TEST_F(ThingTypeDrawTest, FramesArePlacedByOffsetDisplacementAndScale)
     EXPECT_EQ(painter.texturedRects[0].dest, Rect(41, 48, 17, 20));
 }
 
+TEST_F(ThingTypeDrawTest, TranslucentTypesDrawWithTheirOpacity)
+{
+    writeEnciphered("/things/overrides.kcx", "items\n  100\n    opacity: 0.5\n");
+    ASSERT_TRUE(g_things.loadQzml("/things/overrides"));
+    RecordingPainter painter;
+    item(Box)->draw(Point(40, 40), 1.0f, 0, 0, 0, 0, 0);
+    item(Dark)->draw(Point(40, 40), 1.0f, 0, 0, 0, 0, 0);
+    ASSERT_EQ(painter.texturedRects.size(), 2u);
+    EXPECT_EQ(painter.texturedRects[0].color, Color(1.0f, 1.0f, 1.0f, 0.5f));
+    EXPECT_EQ(painter.texturedRects[1].color, Color(1.0f, 1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(painter.getColor(), Color(1.0f, 1.0f, 1.0f, 1.0f));
+}
+
 TEST_F(ThingTypeDrawTest, LightsArePlacedAtTheFrameCentre)
 {
     struct Case
