@@ -97,6 +97,9 @@ void ClientThingsTest::SetUp()
     if (!graphicstesting::openGraphics(reason))
         GTEST_SKIP() << reason;
     graphicstesting::resetTarget();
+    // What bringing up graphics logged is not the test's.
+    logLines();
+    m_logs.clear();
 }
 
 void ClientThingsTest::loadThings(const appearance::Dat& dat, const appearance::Spr& spr,
