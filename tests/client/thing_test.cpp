@@ -168,4 +168,6 @@ TEST_F(ThingTest, ScriptsSeeThingsItemsAndTheirEvents)
     EXPECT_EQ(item->getPosition(), Position(1, 2, 3));
     EXPECT_EQ(item->getId(), 101u);
     EXPECT_EQ(evalLua("tostring(g_things.getThingType(100, 0):getExactSize(1, 0, 0, 0, 0, 0))"), "0");
+    // The frame group is the idle one unless named.
+    EXPECT_EQ(evalLua("it:getAnimationPhases() .. ' ' .. it:getAnimationPhases(1)"), "1 0");
 }
