@@ -5,14 +5,12 @@
 // loader must do; the ratio rows alternate the two in one run (ours / peer).
 // Decoding every sprite runs beside a loop that writes the same RGBA bytes.
 #include "appearancefiles.h"
+#include "benchclient.h"
 #include "benchratio.h"
 
 #include <client/game.h>
-#include <client/gamebindings.h>
 #include <client/spritemanager.h>
 #include <client/thingtypemanager.h>
-#include <framework/core/resourcemanager.h>
-#include <framework/luaengine/luainterface.h>
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -28,9 +26,8 @@ using namespace appearance;
 
 namespace {
 
-// A key of the benchmark's own; the build's key material plays no part here.
-const std::string Key(32, '\x5A');
-const std::string Iv(16, '\x33');
+using benchclient::Iv;
+using benchclient::Key;
 
 const Layout s_layout{1090, true, false, true, true};
 
@@ -102,21 +99,6 @@ std::string makeSpr()
     return sprFile(spr, s_layout);
 }
 
-std::string encipher(const std::string& plain)
-{
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    std::string out(plain.size() + 16, '\0');
-    int n = 0, tail = 0;
-    EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char*>(Key.data()),
-                       reinterpret_cast<const unsigned char*>(Iv.data()));
-    EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &n,
-                      reinterpret_cast<const unsigned char*>(plain.data()), int(plain.size()));
-    EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + n, &tail);
-    EVP_CIPHER_CTX_free(ctx);
-    out.resize(n + tail);
-    return out;
-}
-
 // The peer: the file's bytes read and deciphered, nothing more.
 std::size_t readAndDecipher(const std::string& file)
 {
@@ -142,13 +124,11 @@ struct AppearanceFiles
 {
     AppearanceFiles()
     {
-        char pattern[] = "/tmp/kestrune-bench-XXXXXX";
-        dir = mkdtemp(pattern);
-        std::ofstream(dir + "/items.kdpx", std::ios::binary) << encipher(makeDat());
+        dir = benchclient::dir();
+        benchclient::writeThingFile("/items.kdpx", makeDat());
         sprContent = makeSpr();
-        std::ofstream(dir + "/sprites.kspx", std::ios::binary) << encipher(sprContent);
+        benchclient::writeThingFile("/sprites.kspx", sprContent);
     }
-    ~AppearanceFiles() { std::filesystem::remove_all(dir); }
 
     std::string dir;
     std::string sprContent;
@@ -159,39 +139,6 @@ AppearanceFiles& bench()
     static AppearanceFiles instance;
     return instance;
 }
-
-// The managers the loaders need, set up for one benchmark and torn down after
-// it, so the benchmarks that follow in the same process find the Lua state and
-// the resource manager as they were.
-struct AppearanceRuntime
-{
-    AppearanceRuntime()
-    {
-        const std::string& dir = bench().dir;
-        g_lua.init();
-        registerGameBindings();
-        g_resources.init(nullptr);
-        // The resource manager keeps its machines across terminate.
-        static const bool machineAdded = (g_resources.addMachine(Key, Iv, Machine::ThingFiles), true);
-        (void)machineAdded;
-        g_resources.addSearchPath(dir);
-        g_game.setClientVersion(s_layout.version);
-        g_game.setFeature(Dvk::GameSpritesU32, s_layout.u32Sprites);
-        g_game.setFeature(Dvk::GameSpritesAlphaChannel, s_layout.alpha);
-        g_game.setFeature(Dvk::GameItemAnimations, s_layout.animations);
-        g_game.setFeature(Dvk::GameCreatureFrameGroups, s_layout.groups);
-        g_things.init();
-        if (!g_things.loadDat("/items") || !g_sprites.loadSpr("/sprites"))
-            std::abort();
-    }
-    ~AppearanceRuntime()
-    {
-        g_sprites.unload();
-        g_things.terminate();
-        g_resources.terminate();
-        g_lua.terminate();
-    }
-};
 
 void loadDat()
 {
@@ -207,7 +154,8 @@ void loadSpr()
 
 void BM_Appearance_LoadDat(benchmark::State& state)
 {
-    AppearanceRuntime runtime;
+    bench();
+    benchclient::Session session(s_layout);
     for (auto _ : state)
         loadDat();
 }
@@ -221,14 +169,16 @@ void BM_Appearance_ReadAndDecipherDat(benchmark::State& state)
 
 void BM_Appearance_LoadDatVsDecipherRatio(benchmark::State& state)
 {
-    AppearanceRuntime runtime;
+    bench();
+    benchclient::Session session(s_layout);
     const std::string file = bench().dir + "/items.kdpx";
     ratioRow(state, loadDat, [&] { benchmark::DoNotOptimize(readAndDecipher(file)); });
 }
 
 void BM_Appearance_LoadSpr(benchmark::State& state)
 {
-    AppearanceRuntime runtime;
+    bench();
+    benchclient::Session session(s_layout);
     for (auto _ : state)
         loadSpr();
 }
@@ -242,7 +192,8 @@ void BM_Appearance_ReadAndDecipherSpr(benchmark::State& state)
 
 void BM_Appearance_LoadSprVsDecipherRatio(benchmark::State& state)
 {
-    AppearanceRuntime runtime;
+    bench();
+    benchclient::Session session(s_layout);
     const std::string file = bench().dir + "/sprites.kspx";
     ratioRow(state, loadSpr, [&] { benchmark::DoNotOptimize(readAndDecipher(file)); });
 }

@@ -4,6 +4,7 @@
 // a bare node-tree walk), and the items XML file of the same items beside
 // reading and parsing that document with TinyXML alone. The ratio rows
 // alternate the two in one run (ours / peer).
+#include "benchclient.h"
 #include "benchratio.h"
 #include "qzbfiles.h"
 
@@ -73,13 +74,11 @@ struct MapFiles
 {
     MapFiles()
     {
-        char pattern[] = "/tmp/kestrune-bench-XXXXXX";
-        dir = mkdtemp(pattern);
+        dir = benchclient::dir();
         qzbBytes = makeQzb();
         std::ofstream(dir + "/items.qzb", std::ios::binary) << qzbBytes;
         std::ofstream(dir + "/items.xml", std::ios::binary) << makeItemsXml();
     }
-    ~MapFiles() { std::filesystem::remove_all(dir); }
 
     std::string dir;
     std::string qzbBytes;
@@ -95,23 +94,14 @@ MapFiles& bench()
 // the same process find the Lua state and the resource manager as they were.
 struct MapFilesRuntime
 {
-    MapFilesRuntime()
+    MapFilesRuntime() : session(appearance::Layout{1090})
     {
-        g_lua.init();
-        registerGameBindings();
-        g_resources.init(nullptr);
-        g_resources.addSearchPath(bench().dir);
-        g_game.setClientVersion(1090);
-        g_things.init();
+        bench();
         if (!g_things.loadQzb("/items.qzb") || !g_things.loadXml("/items.xml"))
             std::abort();
     }
-    ~MapFilesRuntime()
-    {
-        g_things.terminate();
-        g_resources.terminate();
-        g_lua.terminate();
-    }
+
+    benchclient::Session session;
 };
 
 void loadQzb()

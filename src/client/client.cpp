@@ -1,5 +1,7 @@
 #include "client.h"
+#include "game.h"
 #include "gamebindings.h"
+#include "map.h"
 #include "shaderbindings.h"
 #include "shadermanager.h"
 #include "spritemanager.h"
@@ -16,6 +18,8 @@ void initClient()
 
 void terminateClient()
 {
+    g_game.clearContainers();
+    g_map.clean();
     g_things.terminate();
     g_sprites.unload();
     g_shaders.terminate();

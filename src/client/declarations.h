@@ -4,15 +4,28 @@
 
 #include <vector>
 
+// Thing and its pointer are declared in thing.h only: the test writers of the
+// data files have a Thing of their own.
+
 class Animator;
+class Container;
 class FrameGroup;
+class Item;
+class ItemType;
+class LootItem;
+class SpecialEffect;
 class ThingType;
+class Tile;
 
 typedef stdext::shared_object_ptr<Animator> AnimatorPtr;
 typedef stdext::shared_object_ptr<FrameGroup> FrameGroupPtr;
 typedef stdext::shared_object_ptr<ThingType> ThingTypePtr;
 typedef std::vector<ThingTypePtr> ThingTypeList;
-
-class ItemType;
+typedef stdext::shared_object_ptr<Container> ContainerPtr;
+typedef stdext::shared_object_ptr<Item> ItemPtr;
 typedef stdext::shared_object_ptr<ItemType> ItemTypePtr;
+typedef stdext::shared_object_ptr<LootItem> LootItemPtr;
+typedef stdext::shared_object_ptr<SpecialEffect> SpecialEffectPtr;
+typedef stdext::shared_object_ptr<Tile> TilePtr;
+typedef std::vector<ItemPtr> ItemVector;
 typedef std::vector<ItemTypePtr> ItemTypeList;

@@ -1,4 +1,5 @@
 #include "game.h"
+#include "container.h"
 #include "messagemode.h"
 
 #include <framework/core/graphicalapplication.h>
@@ -88,4 +89,20 @@ int Game::getOs() const
     if (os == "mac")
         return 12;
     return 11;
+}
+
+ContainerPtr Game::getContainer(int id)
+{
+    const auto it = m_containers.find(id);
+    return it == m_containers.end() ? nullptr : it->second;
+}
+
+void Game::setContainer(int id, const ContainerPtr& container)
+{
+    m_containers[id] = container;
+}
+
+void Game::clearContainers()
+{
+    m_containers.clear();
 }

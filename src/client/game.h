@@ -1,8 +1,10 @@
 #pragma once
 
 #include "const.h"
+#include "declarations.h"
 
 #include <bitset>
+#include <map>
 #include <string>
 
 // The game session. Scripts reach it as g_game; its Lua events are fields of
@@ -42,9 +44,15 @@ public:
     void setLanguage(int language) { m_language = language; }
     int getLanguage() const { return m_language; }
 
+    // The open containers by id; an id without one answers none.
+    ContainerPtr getContainer(int id);
+    void setContainer(int id, const ContainerPtr& container);
+    void clearContainers();
+
 private:
     static std::size_t checkedFeature(int feature);
 
+    std::map<int, ContainerPtr> m_containers;
     std::bitset<Dvk::LastGameFeature> m_features;
     int m_protocolVersion = 0;
     int m_clientVersion = 0;

@@ -3,6 +3,7 @@
 #include "gamevaluecasts.h"
 #include "itemtype.h"
 #include "spritemanager.h"
+#include "thingbindings.h"
 #include "thingtype.h"
 #include "thingtypemanager.h"
 
@@ -72,6 +73,7 @@ void registerGameBindings()
         .method("getDisplacement", &ThingType::getDisplacement)
         .method("getDisplacementX", &ThingType::getDisplacementX)
         .method("getDisplacementY", &ThingType::getDisplacementY)
+        .method("getExactSize", &ThingType::getExactSize)
         .method("getRealSize", &ThingType::getRealSize)
         .method("getLayers", &ThingType::getLayers)
         .method("getNumPatternX", &ThingType::getNumPatternX)
@@ -83,6 +85,7 @@ void registerGameBindings()
         .method("getLight", &ThingType::getLight)
         .method("getMinimapColor", &ThingType::getMinimapColor)
         .method("getLensHelp", &ThingType::getLensHelp)
+        .method("getClothSlot", &ThingType::getClothSlot)
         .method("getElevation", &ThingType::getElevation)
         .method("isGround", &ThingType::isGround)
         .method("isGroundBorder", &ThingType::isGroundBorder)
@@ -128,4 +131,6 @@ void registerGameBindings()
         // Scripts written for this name store a text, as setCooldownGroup
         // does; the end time comes from the server's item timer only.
         .method("setCooldownEnd", &ThingType::setCooldownGroup);
+
+    registerThingBindings();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gamevalues.h"
+#include "outfit.h"
 
 #include <framework/luaengine/luainterface.h>
 
@@ -8,3 +9,9 @@
 // function that returns one of them converts through these.
 int push_luavalue(const Light& light);
 int push_luavalue(const MarketData& data);
+// An outfit as the table {type, auxType, category, head, body, legs, feet}
+// with "addons" when the session has feature 44 and "mount" with feature 12.
+// Read back, the clothes colours follow their indices and category 4 counts
+// as 1; anything but a table is refused.
+int push_luavalue(const Outfit& outfit);
+bool luavalue_cast(int index, Outfit& outfit);

@@ -49,6 +49,8 @@ public:
     void unserialize(const BinaryTreePtr& node, const ServerIdMapper& mapServerId);
 
     bool isNull() const { return m_null; }
+    // For types made by scripts and tests rather than read from a file.
+    void setNull(bool null) { m_null = null; }
 
     // The fields below hold 0, false or the empty text until they are set:
     // the file's attribute being absent and holding 0 mean the same here, so
@@ -56,6 +58,7 @@ public:
     uint16 getServerId() const { return m_serverId; }
     void setServerId(uint16 id) { m_serverId = id; }
     uint16 getClientId() const { return m_clientId; }
+    bool hasClientId() const { return m_clientId != 0; }
     void setClientId(uint16 id) { m_clientId = id; }
     ItemCategory getCategory() const { return m_category; }
     void setCategory(ItemCategory category) { m_category = category; }

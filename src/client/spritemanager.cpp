@@ -121,6 +121,7 @@ bool SpriteManager::loadSpr(std::string file)
 
 void SpriteManager::unload()
 {
+    ++m_generation;
     m_loaded = false;
     m_header = SprHeader();
     std::string().swap(m_content);

@@ -46,6 +46,9 @@ public:
     void unload();
 
     bool isLoaded() const { return m_loaded; }
+    // Changes whenever the sprites change (a load or an unload), so that
+    // pictures made from earlier sprites can tell they are out of date.
+    uint32 getGeneration() const { return m_generation; }
     uint32 getSprSignature() const { return m_header.signature; }
     int getSpritesCount() const { return static_cast<int>(m_header.spritesCount); }
 
@@ -65,6 +68,7 @@ private:
     std::string m_content;
     std::vector<ImagePtr> m_cache;
     bool m_cacheFilled = false;
+    uint32 m_generation = 1;
 };
 
 extern SpriteManager g_sprites;

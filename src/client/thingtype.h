@@ -4,9 +4,11 @@
 #include "declarations.h"
 #include "gamevalues.h"
 
+#include <framework/graphics/declarations.h>
 #include <framework/luaengine/luaobject.h>
 #include <framework/qzml/declarations.h>
 #include <framework/util/point.h>
+#include <framework/util/rect.h>
 #include <framework/util/size.h>
 
 #include <array>
@@ -17,6 +19,7 @@
 #include <vector>
 
 class FileStream;
+class LightView;
 
 // What the item-type data file's layout depends on. Taken from g_game by
 // current(); the readers take it as an argument, so they depend on nothing
@@ -35,13 +38,40 @@ struct DatFormat
 uint8 translateThingAttr(uint8 fileCode, int clientVersion);
 
 // One picture grid of a thing type: cells of 32 x 32 pixels, layers, x, y and
-// z patterns and animation phases, with the sprite id of every cell. The
-// atlases drawing builds from it, one per phase, belong here too once the
-// type draws itself.
+// z patterns and animation phases, with the sprite id of every cell, and the
+// atlases drawing builds from it: one texture per phase holding every frame
+// (layer and pattern combination), each frame's cell and the box of its
+// visible pixels.
 class FrameGroup : public LuaObject
 {
 public:
-    enum { MaxSprites = 4096, MaxCellsPerSide = 32 };
+    enum { MaxSprites = 4096, MaxCellsPerSide = 32, MaxAtlasCells = 1024 };
+    // A colour template's atlas keeps the picture and one mask per outfit part.
+    enum { TemplateTextureLayers = 5 };
+
+    FrameGroup();
+    ~FrameGroup() override;
+
+    // The atlas of a phase, built on first use; null for a phase outside the
+    // group or one that does not fit an atlas.
+    const TexturePtr& getTexture(int animationPhase);
+    // max(cell width - offset x, cell height - offset y) of that frame; 0 for
+    // a null type or arguments outside the group.
+    int getExactSize(int layer, int xPattern, int yPattern, int zPattern, int animationPhase);
+    // The atlas size in cells for width x height cells and that many frames;
+    // Size(0, 0) when they need more than 1024 cells or 32 a side.
+    static Size getBestTextureDimension(int width, int height, int count);
+
+    // 5 for a creature colour template, 1 for everything else.
+    int getTextureLayers() const;
+    int getFrameCount() const { return m_numPatternZ * m_numPatternX * getTextureLayers() * m_numPatternY; }
+    // -1 when an argument lies outside the group.
+    int getFrameIndex(int layer, int xPattern, int yPattern, int zPattern) const;
+
+    // What the atlas of a built phase holds per frame; empty before.
+    const std::vector<Rect>& getDrawnRects(int animationPhase) const;
+    const std::vector<Rect>& getCellRects(int animationPhase) const;
+    const std::vector<Point>& getOffsets(int animationPhase) const;
 
     // Reads the group's grid after its type byte. Zero or oversized
     // dimensions and more than 4096 sprites are refused with stdext::exception.
@@ -70,6 +100,20 @@ public:
     void setImage(const std::string& image) { m_image = image; }
 
 private:
+    struct PhaseAtlas
+    {
+        bool built = false;
+        TexturePtr texture;
+        std::vector<Rect> drawnRects;
+        std::vector<Rect> cellRects;
+        std::vector<Point> offsets;
+    };
+    // The phase's atlas, built when missing; null for a phase outside the group.
+    const PhaseAtlas* atlas(int animationPhase);
+    void buildAtlas(int animationPhase, PhaseAtlas& atlas);
+    // A custom picture that covers the atlas, or null (logged).
+    ImagePtr customImage(const Size& atlasPixels) const;
+
     FrameGroupType m_type = FrameGroupIdle;
     Size m_size{0, 0};
     int m_realSize = 0;
@@ -84,6 +128,9 @@ private:
     std::string m_image;
     // The owner holds the group, so the group only points back.
     ThingType* m_thingType = nullptr;
+    std::vector<PhaseAtlas> m_atlases;
+    // The sprite file the atlases were made from; a new one makes them anew.
+    uint32 m_atlasSprites = 0;
 };
 
 // The appearance of one item, creature outfit, effect or missile: its
@@ -97,6 +144,21 @@ public:
     void unserialize(uint16 id, ThingCategory category, FileStream& fin, const DatFormat& format);
     // Applies the overrides of one type's node of the overrides file.
     void unserializeQzml(const QZMLNodePtr& node);
+
+    // Draws one frame so that its bottom-right cell covers the 32 x 32 pixels
+    // at dest, shifted by the displacement, all scaled; with a light view the
+    // type's light is placed at the frame's centre. Without a group the idle
+    // group is drawn (creatures need theirs given). A missing group, phase,
+    // frame or atlas draws nothing.
+    void draw(const Point& dest, float scaleFactor, int layer, int xPattern, int yPattern, int zPattern,
+              int animationPhase, LightView* lightView = nullptr, int16 offsetX = 0, int16 offsetY = 0,
+              const FrameGroupPtr& group = nullptr);
+    // Blits the sprites of phase 0 of the idle group, every layer, into the
+    // image with the bottom-right cell at dest; no masks, no displacement.
+    void drawToImage(const Point& dest, int xPattern, int yPattern, int zPattern, const ImagePtr& image);
+    // The group's exact frame size; 0 without the group.
+    int getExactSize(int layer, int xPattern, int yPattern, int zPattern, int animationPhase,
+                     FrameGroupType group = FrameGroupIdle);
 
     uint16 getId() const { return m_id; }
     ThingCategory getCategory() const { return m_category; }

@@ -1,5 +1,6 @@
 #include "thingtypemanager.h"
 #include "game.h"
+#include "itemtype.h"
 
 #include <framework/core/filestream.h>
 #include <framework/core/logger.h>
@@ -197,7 +198,22 @@ const ItemTypePtr& ThingTypeManager::getItemType(uint16 serverId)
     return m_itemTypes.get(serverId);
 }
 
-const ItemTypePtr& ThingTypeManager::findItemTypeByClientId(uint16 clientId)
+const ItemTypePtr& ThingTypeManager::findItemTypeByServerId(uint16 serverId) const
+{
+    if (serverId >= m_itemTypes.byServerId.size() || !m_itemTypes.byServerId[serverId])
+        return m_itemTypes.nullType;
+    return m_itemTypes.byServerId[serverId];
+}
+
+void ThingTypeManager::addItemTypeByClientId(const ItemTypePtr& type)
+{
+    const uint16 clientId = type->getClientId();
+    if (clientId >= m_itemTypes.byClientId.size())
+        m_itemTypes.byClientId.resize(clientId + 1u, m_itemTypes.nullType);
+    m_itemTypes.byClientId[clientId] = type;
+}
+
+const ItemTypePtr& ThingTypeManager::findItemTypeByClientId(uint16 clientId) const
 {
     if (clientId == 0 || clientId >= m_itemTypes.byClientId.size())
         return m_itemTypes.nullType;

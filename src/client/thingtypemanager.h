@@ -47,6 +47,13 @@ public:
     // Empty for a category outside the four.
     ThingTypeList findThingTypeByAttr(uint8 attr, ThingCategory category);
 
+    // Unchecked in use, so fit for every frame: the null type outside the
+    // tables.
+    ThingType* rawGetThingType(uint16 id, ThingCategory category) const
+    {
+        return isValidDatId(id, category) ? m_tables.types[category][id].get() : m_nullThingType.get();
+    }
+
     bool isValidDatId(uint16 id, ThingCategory category) const;
     bool isDatLoaded() const { return m_datLoaded; }
     uint32 getDatSignature() const { return m_tables.signature; }
@@ -68,7 +75,9 @@ public:
     // The null item type (logged) for a server id without a type.
     const ItemTypePtr& getItemType(uint16 serverId);
     // The null item type for id 0 or a client id without a type.
-    const ItemTypePtr& findItemTypeByClientId(uint16 clientId);
+    const ItemTypePtr& findItemTypeByClientId(uint16 clientId) const;
+    // The same as getItemType without the log line, for lookups that expect gaps.
+    const ItemTypePtr& findItemTypeByServerId(uint16 serverId) const;
     // The finders walk the server-id table in id order, empty slots (the null
     // item type: no name, category 0) included; names compare case-sensitively.
     const ItemTypePtr& findItemTypeByName(const std::string& name);
@@ -77,6 +86,9 @@ public:
     ItemTypeList findItemTypeByCategory(ItemCategory category);
     // Stores a type at its server id, replacing what was there.
     void addItemType(const ItemTypePtr& type) { m_itemTypes.add(type); }
+    // Stores a type by its client id as well, as a QZB load does (for types
+    // made natively, as tests do).
+    void addItemTypeByClientId(const ItemTypePtr& type);
     // True for a server id inside the server-id table.
     bool isValidQzbId(uint16 serverId) const { return serverId < m_itemTypes.byServerId.size(); }
     const ItemTypePtr& getNullItemType() const { return m_itemTypes.nullType; }

@@ -1,4 +1,5 @@
 #include "clienttesting.h"
+#include "support/graphics/graphicstesting.h"
 
 #include <client/game.h>
 #include <client/gamebindings.h>
@@ -87,4 +88,26 @@ void ClientFilesTest::writeEnciphered(const std::string& path, const std::string
     writeBytes(tmp.file("plain"), plain);
     opensslEncipher(thingFile ? keys.key1 : keys.key0, thingFile ? keys.iv1 : keys.iv0, tmp.file("plain"),
                     m_root + path);
+}
+
+void ClientThingsTest::SetUp()
+{
+    ClientFilesTest::SetUp();
+    std::string reason;
+    if (!graphicstesting::openGraphics(reason))
+        GTEST_SKIP() << reason;
+    graphicstesting::resetTarget();
+    // What bringing up graphics logged is not the test's.
+    logLines();
+    m_logs.clear();
+}
+
+void ClientThingsTest::loadThings(const appearance::Dat& dat, const appearance::Spr& spr,
+                                  const appearance::Layout& layout)
+{
+    useLayout(layout);
+    writeEnciphered("/things/items.kdpx", appearance::datFile(dat, layout));
+    writeEnciphered("/things/sprites.kspx", appearance::sprFile(spr, layout));
+    ASSERT_TRUE(g_things.loadDat("/things/items"));
+    ASSERT_TRUE(g_sprites.loadSpr("/things/sprites"));
 }

@@ -46,3 +46,15 @@ protected:
     TempDir tmp;
     std::string m_root;
 };
+
+// The same with the window and graphics open (skipped without a display) and
+// the painter reset, for the tests that draw things: textures need the
+// context. loadThings writes the item-type data and sprite files and loads them.
+class ClientThingsTest : public ClientFilesTest
+{
+protected:
+    void SetUp() override;
+
+    void loadThings(const appearance::Dat& dat, const appearance::Spr& spr,
+                    const appearance::Layout& layout = appearance::Layout{1090, false, true});
+};

@@ -11,15 +11,15 @@ using appearance::u8;
 
 namespace {
 
-Item item(std::vector<Attr> attrs, uint8 category = 0)
+qzb::Item item(std::vector<Attr> attrs, uint8 category = 0)
 {
-    return Item{category, 0, std::move(attrs)};
+    return qzb::Item{category, 0, std::move(attrs)};
 }
 
 // Items with these server ids (client ids 1000 up, names "id <n>"), in order.
-std::vector<Item> itemsWithIds(const std::vector<int>& ids)
+std::vector<qzb::Item> itemsWithIds(const std::vector<int>& ids)
 {
-    std::vector<Item> items;
+    std::vector<qzb::Item> items;
     for (std::size_t i = 0; i < ids.size(); ++i)
         items.push_back(item({serverId(static_cast<uint16>(ids[i])), clientId(static_cast<uint16>(1000 + i)),
                               name("id " + std::to_string(ids[i]))}));
@@ -163,7 +163,7 @@ TEST_F(ItemTypeFilesTest, CorruptQzbFilesAreLoggedAndKeepWhatWasRead)
         change(file.root);
         return qzbFile(file);
     };
-    const auto withThird = [&](Item third) {
+    const auto withThird = [&](qzb::Item third) {
         File file = good;
         file.items.push_back(third);
         return qzbFile(file);
