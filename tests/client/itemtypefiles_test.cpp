@@ -196,10 +196,11 @@ TEST_F(ItemTypeFilesTest, CorruptQzbFilesAreLoggedAndKeepWhatWasRead)
         EXPECT_EQ(loaded, c.message == "no error") << c.name;
         EXPECT_EQ(g_things.isQzbLoaded(), loaded) << c.name;
         EXPECT_EQ(evalLua("tostring(heard)"), loaded ? "true" : "false") << c.name;
-        if (!loaded)
+        if (!loaded) {
             EXPECT_EQ(logLines(),
                       std::vector<std::string>{"ERROR: Failed to load '/items.qzb' (QZB file): " + c.message})
                 << c.name;
+        }
         int kept = 0;
         for (const ItemTypePtr& type : g_things.findItemTypesByString("id 10"))
             kept += type->isNull() ? 0 : 1;
