@@ -2,6 +2,7 @@
 #include "game.h"
 #include "gamevaluecasts.h"
 #include "itemtype.h"
+#include "protocolloginbindings.h"
 #include "spritemanager.h"
 #include "thingtype.h"
 #include "thingtypemanager.h"
@@ -128,4 +129,6 @@ void registerGameBindings()
         // Scripts written for this name store a text, as setCooldownGroup
         // does; the end time comes from the server's item timer only.
         .method("setCooldownEnd", &ThingType::setCooldownGroup);
+
+    registerProtocolLoginBindings();
 }
