@@ -80,6 +80,11 @@ int paddingOf(const OutputMessagePtr& message, int start, int rsaSize)
 
 } // namespace
 
+ProtocolLogin::~ProtocolLogin()
+{
+    wipePassword();
+}
+
 void ProtocolLogin::login(const std::string& host, uint16 port, const std::string& accountName,
                           const std::string& password, const std::string& authenticatorToken, bool stayLoggedIn)
 {

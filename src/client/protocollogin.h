@@ -13,6 +13,8 @@
 class ProtocolLogin : public Protocol
 {
 public:
+    ~ProtocolLogin() override;
+
     void login(const std::string& host, uint16 port, const std::string& accountName, const std::string& password,
                const std::string& authenticatorToken, bool stayLoggedIn);
     void cancelLogin() { disconnect(); }

@@ -34,18 +34,10 @@ constexpr int RsaSize = 128;
 
 const int LoginFeatures[] = {1, 2, 60, 62, 63, 64, 65, 67, 69};
 
-std::string le(uint32 value, int bytes)
-{
-    std::string out;
-    for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>((value >> (8 * i)) & 0xFF);
-    return out;
-}
-
-std::string str(const std::string& text)
-{
-    return le(static_cast<uint32>(text.size()), 2) + text;
-}
+using appearance::str;
+using appearance::u16;
+using appearance::u32;
+using appearance::u8;
 
 std::string tokenHex()
 {
@@ -66,23 +58,30 @@ struct Exchange
 
 } // namespace
 
-class ProtocolLoginTest : public ClientTest
+class ProtocolLoginTest : public ClientFilesTest
 {
 protected:
     void SetUp() override
     {
-        ClientTest::SetUp();
+        ClientFilesTest::SetUp();
         g_crypt.rsaSetPublicKey(RsaN, "65537");
         g_game.setProtocolVersion(1090);
         g_game.setClientVersion(1090);
         g_resources.clearMachines();
         stdoutOf([] { g_resources.addBuildMachines(); });
+        // The signatures of loaded files, not the zeros of none, written as
+        // the default features read them.
+        const appearance::Layout layout{1090, true, true, true, true};
+        writeEnciphered("/items.kdpx", appearance::datFile(appearance::Dat{}, layout));
+        writeEnciphered("/sprites.kspx", appearance::sprFile(appearance::Spr{}, layout));
+        ASSERT_TRUE(g_things.loadDat("/items"));
+        ASSERT_TRUE(g_sprites.loadSpr("/sprites"));
     }
     void TearDown() override
     {
         g_lua.collectGarbage();
         drainNetwork();
-        ClientTest::TearDown();
+        ClientFilesTest::TearDown();
         Connection::clearOutputPool();
         g_game.setCustomOs(-1);
     }
@@ -172,11 +171,11 @@ TEST_F(ProtocolLoginTest, DefaultRequestBytes)
     ASSERT_TRUE(exchange.request.is_object()) << exchange.refusal;
 
     const json& key = exchange.request["xteaKey"];
-    std::string header = "\x01" + le(10, 2) + le(1090, 2) + le(1090, 4) + le(g_things.getDatSignature(), 4) +
-                         le(g_sprites.getSprSignature(), 4) + le(KESTRUNE_LOGIN_CLIENT_ID, 4) + std::string(1, '\0');
-    std::string block = std::string(1, '\0');
+    const std::string header = u8(1) + u16(10) + u16(1090) + u32(1090) + u32(appearance::Dat{}.signature) +
+                               u32(appearance::Spr{}.signature) + u32(KESTRUNE_LOGIN_CLIENT_ID) + u8(0);
+    std::string block = u8(0);
     for (const json& word : key)
-        block += le(word.get<uint32>(), 4);
+        block += u32(word.get<uint32>());
     block += str("knight") + str("sesame");
     std::string tail = str("ext");
     const std::string plain = hexOf(header + block) + tokenHex() + hexOf(tail) +
@@ -212,7 +211,9 @@ TEST_F(ProtocolLoginTest, FieldsFollowTheFeatures)
          "knight",
          "",
          false,
-         {{"contentRevision", g_things.getContentRevision()}, {"revisionZero", 0}, {"account", "knight"}}},
+         {{"contentRevision", static_cast<uint16>(appearance::Dat{}.signature)},
+          {"revisionZero", 0},
+          {"account", "knight"}}},
         {"graphics below 1072",
          1071,
          {{60, true}},
@@ -264,7 +265,10 @@ TEST_F(ProtocolLoginTest, FieldsFollowTheFeatures)
         g_game.setClientVersion(c.clientVersion);
         for (const auto& [feature, on] : c.features)
             g_game.setFeature(feature, on);
+        // An empty extended-data string adds nothing, not even its length.
+        runLua("extendedData = ''");
         const Exchange exchange = login(c.account, "sesame", c.token, c.stayLoggedIn);
+        EXPECT_FALSE(exchange.request.contains("extendedData"));
         expectAnswered(exchange);
         ASSERT_TRUE(exchange.request.is_object()) << exchange.refusal;
         for (const auto& [field, value] : c.expected.items())
