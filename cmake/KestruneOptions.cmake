@@ -25,6 +25,12 @@ if(NOT KESTRUNE_WEBAPI_RETRIES MATCHES "^[0-9]+$")
   message(FATAL_ERROR "KESTRUNE_WEBAPI_RETRIES must be a whole number")
 endif()
 
+# The number the login-server request names this client build with.
+set(KESTRUNE_LOGIN_CLIENT_ID 0 CACHE STRING "Client identification number of the login-server request (0 to 4294967295)")
+if(NOT KESTRUNE_LOGIN_CLIENT_ID MATCHES "^[0-9]+$" OR KESTRUNE_LOGIN_CLIENT_ID GREATER 4294967295)
+  message(FATAL_ERROR "KESTRUNE_LOGIN_CLIENT_ID must be a whole number from 0 to 4294967295")
+endif()
+
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})

@@ -9,10 +9,13 @@
 #include <framework/core/eventdispatcher.h>
 #include <framework/core/logger.h>
 #include <framework/luaengine/luainterface.h>
+#include <framework/net/netbindings.h>
 
 void ClientTest::SetUp()
 {
     g_lua.init();
+    // The game's classes build on the framework's, as in the program.
+    registerNetBindings();
     registerGameBindings();
     g_things.init();
     g_logger.setOnLog([this](Fw::LogLevel, const std::string& message, int64) { m_logs.push_back(message); });

@@ -31,7 +31,8 @@
 
 void registerApplicationSingleton();
 
-Application::Application() = default;
+// The token is the build's, so it is there before anything could send it.
+Application::Application() : m_loginClientToken(buildLoginClientToken()) {}
 
 void Application::init(std::vector<std::string>& args)
 {
@@ -59,7 +60,6 @@ void Application::init(std::vector<std::string>& args)
                                   [](const std::string& file) { return g_platform.getFileModificationTime(file); }});
     g_resources.init(args.empty() ? nullptr : args[0].c_str());
     g_resources.addBuildMachines();
-    m_loginClientToken = buildLoginClientToken();
     // The machine-bound key takes the compact name and the user directory
     // along with the machine's own facts.
     g_crypt.setMachineKeyFactsSource([this] {

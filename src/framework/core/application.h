@@ -69,5 +69,5 @@ protected:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_terminated{false};
-    std::array<uint8, LoginClientTokenSize> m_loginClientToken{};
+    std::array<uint8, LoginClientTokenSize> m_loginClientToken;
 };

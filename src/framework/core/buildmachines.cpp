@@ -36,3 +36,10 @@ std::array<uint8, LoginClientTokenBytes> buildLoginClientToken()
     std::copy(std::begin(buildkeymaterial::loginToken), std::end(buildkeymaterial::loginToken), token.begin());
     return token;
 }
+
+uint32 buildLoginClientId()
+{
+    constexpr unsigned long long id = KESTRUNE_LOGIN_CLIENT_ID;
+    static_assert(id <= 0xFFFFFFFFull, "KESTRUNE_LOGIN_CLIENT_ID must fit in 32 bits");
+    return static_cast<uint32>(id);
+}

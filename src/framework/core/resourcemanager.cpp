@@ -510,6 +510,12 @@ void ResourceManager::addMachineFromMsg(const std::string& message)
                Machine::ThingFiles);
 }
 
+bool ResourceManager::hasMachine(int32 type) const
+{
+    return std::any_of(m_machines.begin(), m_machines.end(),
+                       [type](const auto& machine) { return machine->type() == type; });
+}
+
 const Machine& ResourceManager::getMachine(int32 type) const
 {
     for (const auto& machine : m_machines)

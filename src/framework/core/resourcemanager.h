@@ -125,6 +125,9 @@ public:
     void addBuildMachines();
     // The first machine of the type; throws "unable to get machine by type '%d'".
     const Machine& getMachine(int32 type) const;
+    bool hasMachine(int32 type) const;
+    // Forgets every machine, so a test can start from none.
+    void clearMachines() { m_machines.clear(); }
 
 private:
     // The build's constant that the message's plain text is transformed with.

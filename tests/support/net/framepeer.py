@@ -105,6 +105,17 @@ def send_split(conn, data):
         time.sleep(0.001)
 
 
+def accept_one():
+    """Listens on 127.0.0.1, prints "port N" and accepts one client."""
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(1)
+    print("port %d" % listener.getsockname()[1], flush=True)
+    conn, _ = listener.accept()
+    conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    return conn
+
+
 def serve_echo(conn, framing, args):
     pending = b""
     frames = 0
@@ -171,13 +182,7 @@ def main():
     key = [int(word, 0) for word in args.xtea.split(",")] if args.xtea else None
     framing = Framing(args.checksum, key)
 
-    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    listener.bind(("127.0.0.1", 0))
-    listener.listen(1)
-    print("port %d" % listener.getsockname()[1], flush=True)
-    conn, _ = listener.accept()
-    conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-
+    conn = accept_one()
     if args.mode == "echo":
         serve_echo(conn, framing, args)
     elif args.mode == "hostile":

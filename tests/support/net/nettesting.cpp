@@ -18,19 +18,23 @@ void NetTest::SetUp()
 
 void NetTest::TearDown()
 {
-    // What the test left pending completes as cancelled.
     g_lua.collectGarbage();
-    for (int i = 0; i < 3; ++i) {
-        g_netIoContext.restart();
-        g_netIoContext.poll();
-        g_dispatcher.poll();
-    }
+    drainNetwork();
     g_logger.setOnLog(nullptr);
     closeLua();
     Connection::clearOutputPool();
 }
 
-bool NetTest::pollUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+void drainNetwork()
+{
+    for (int i = 0; i < 3; ++i) {
+        g_netIoContext.restart();
+        g_netIoContext.poll();
+        g_dispatcher.poll();
+    }
+}
+
+bool pollNetworkUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
@@ -67,6 +71,11 @@ bool NetTest::settled(ConnectionPtr&& connection)
 std::string framePeer(const std::string& arguments)
 {
     return std::string("python3 ") + KESTRUNE_NET_PEER + " " + arguments;
+}
+
+std::string gamePeer(const std::string& arguments)
+{
+    return std::string("python3 ") + KESTRUNE_GAME_PEER + " " + arguments;
 }
 
 PeerProcess::PeerProcess(const std::string& command)

@@ -15,6 +15,13 @@
 #include <string>
 #include <vector>
 
+// Runs the network's I/O service and the dispatcher (which delivers log
+// lines) until done is true; false when the limit passed first.
+bool pollNetworkUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
+// Lets what a test left pending complete as cancelled; after the test's
+// script references are collected.
+void drainNetwork();
+
 // A fresh Lua state with the network classes per test, the log recorded, and
 // the network's I/O service drained afterwards.
 class NetTest : public ::testing::Test, protected LuaScripting
@@ -23,9 +30,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Runs the I/O service and the dispatcher (which delivers log lines)
-    // until done is true; false when the limit passed first.
-    bool pollUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
+    bool pollUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10))
+    {
+        return pollNetworkUntil(done, limit);
+    }
     // Whether a logged line holds the text.
     bool logged(const std::string& text) const;
     int countLogged(const std::string& text) const;
@@ -57,6 +65,8 @@ private:
 
 // The framing peer (framepeer.py) with these arguments.
 std::string framePeer(const std::string& arguments);
+// The game-side peer (gamepeer.py: a login server) with these arguments.
+std::string gamePeer(const std::string& arguments);
 
 // A listener on 127.0.0.1 inside g_netIoContext: it accepts one client and
 // then does what the test asks of the accepted socket.
