@@ -3,6 +3,8 @@
 // sprites in one batched coordinate buffer, and raw OpenGL client arrays
 // drawing the same quads as the baseline. glFinish ends every frame, so the
 // driver's work is counted. Needs an X display (run under xvfb-run).
+#include "benchgraphics.h"
+
 #include <framework/graphics/coordsbuffer.h>
 #include <framework/graphics/graphics.h>
 #include <framework/graphics/image.h>
@@ -23,19 +25,7 @@ constexpr int Sprites = 10000;
 
 bool setUpGraphics()
 {
-    static bool ok = false, tried = false;
-    if (tried)
-        return ok;
-    tried = true;
-    if (!std::getenv("DISPLAY"))
-        return false;
-    g_window.init();
-    g_window.resize(Size(512, 512));
-    g_graphics.init();
-    g_graphics.resize(Size(512, 512));
-    g_graphics.selectPainterEngine(Graphics::Painter_OpenGL1);
-    ok = g_painter != nullptr;
-    return ok;
+    return setUpBenchGraphics();
 }
 
 TexturePtr spriteSheet()
@@ -50,8 +40,14 @@ TexturePtr spriteSheet()
     return texture;
 }
 
-Rect spriteDest(int i) { return Rect((i * 37) % 480, (i * 53) % 480, 32, 32); }
-Rect spriteSrc(int i) { return Rect((i % 2) * 32, ((i / 2) % 2) * 32, 32, 32); }
+Rect spriteDest(int i)
+{
+    return Rect((i * 37) % 480, (i * 53) % 480, 32, 32);
+}
+Rect spriteSrc(int i)
+{
+    return Rect((i % 2) * 32, ((i / 2) % 2) * 32, 32, 32);
+}
 
 void BM_PainterOneCallPerSprite(benchmark::State& state)
 {
