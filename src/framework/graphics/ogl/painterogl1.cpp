@@ -3,6 +3,7 @@
 
 #include <framework/graphics/graphics.h>
 #include <framework/graphics/texture.h>
+#include <framework/stdext/leakcheck.h>
 
 #include <framework/graphics/opengl.h>
 
@@ -67,6 +68,9 @@ void PainterOGL1::drawCoords(CoordsBuffer& coordsBuffer, DrawMode drawMode)
         if (textured)
             glTexCoordPointer(2, GL_FLOAT, 0, coordsBuffer.getTextureCoordArray());
         glVertexPointer(2, GL_FLOAT, 0, coordsBuffer.getVertexArray());
+        // Mesa's software driver keeps what its generated vertex code
+        // allocates on a draw of a new kind for the life of the process.
+        stdext::leak_check_pause pause;
         glDrawArrays(drawMode, 0, vertexCount);
     } else {
         const float* vertices = coordsBuffer.getVertexArray();
