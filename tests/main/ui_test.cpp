@@ -28,10 +28,13 @@ TEST(ProgramUi, ThePointerAndKeysReachTheSampleWidgets)
     const std::string window = run.mainWindow();
     ASSERT_FALSE(window.empty()) << run.out();
 
-    // "ok" spans (60, 180) to (179, 219) inside the panel.
-    commandOutput("xdotool mousemove --window " + window + " 100 200");
+    // Other tests' windows may cover ours on the shared display: it is raised
+    // before the pointer moves, and clicks go to it by id. "ok" spans
+    // (60, 180) to (179, 219) inside the panel.
+    commandOutput("xdotool windowraise " + window + " mousemove --window " + window + " 100 200");
     EXPECT_TRUE(run.waitForLine("game_interface: hovering ok")) << run.out();
-    commandOutput("xdotool mousemove --window " + window + " 230 190 click 1");
+    commandOutput("xdotool windowraise " + window + " mousemove --window " + window + " 230 190 click --window " +
+                  window + " 1");
     EXPECT_TRUE(run.waitForLine("game_interface: clicked cancel at 230,190")) << run.out();
     // The click focused "cancel": keys go down the focus chain to it.
     commandOutput("xdotool key --window " + window + " a");
@@ -78,7 +81,8 @@ TEST(ProgramUi, AChangeRedrawsTheUserInterfacePaneAtOnceCachedOrNot)
         const int top = std::stoi(m[2].str());
         const std::string window = run.mainWindow();
         ASSERT_FALSE(window.empty()) << run.out();
-        commandOutput("xdotool mousemove --window " + window + " 15 " + std::to_string(top + 5) + " click 1");
+        commandOutput("xdotool windowraise " + window + " mousemove --window " + window + " 15 " +
+                      std::to_string(top + 5) + " click --window " + window + " 1");
         ASSERT_TRUE(run.waitForLine("probe ui screenshot")) << run.out();
 
         const std::string t = std::to_string(top), b = std::to_string(top + 19), mid = std::to_string(top + 10);

@@ -36,9 +36,9 @@ protected:
 
     UiRecordingPainter painter;
     Point mousePos;
-
-private:
-    Painter* m_previousPainter = nullptr;
+    // The painter that was current before the test (the real one once a
+    // test opened the graphics); g_painter gets it back at the tear-down.
+    Painter* previousPainter = nullptr;
 };
 
 std::string rectText(const Rect& rect);
