@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 extern char** environ;
@@ -130,6 +131,19 @@ void KestruneRun::signal(int sig)
     kill(m_pid, sig);
 }
 
+std::string KestruneRun::mainWindow()
+{
+    const std::string pid = std::to_string(m_pid);
+    for (int i = 0; i < 600; ++i) {
+        const std::string window =
+            commandOutput("xdotool search --onlyvisible --all --pid " + pid + " 2>/dev/null | head -n 1 || true");
+        if (!window.empty())
+            return window.substr(0, window.find('\n'));
+        poll(nullptr, 0, 50);
+    }
+    return {};
+}
+
 std::string KestruneRun::dismissMessageBox()
 {
     const std::string pid = std::to_string(m_pid);
@@ -197,9 +211,30 @@ void buildDataDirectory(const std::string& source, const std::string& target)
                   quoted(KESTRUNE_KEY_MATERIAL_FILE));
 }
 
+void buildFixtureData(const std::string& fixtures, const std::string& folder)
+{
+    const std::filesystem::path plain = std::filesystem::path(folder) / "plain";
+    std::filesystem::copy(fixtures, plain, std::filesystem::copy_options::recursive);
+    buildDataDirectory(plain.string(), (std::filesystem::path(folder) / "data").string());
+}
+
+std::string describeWhenWhole(const std::string& file, const std::function<std::string(const std::string&)>& describe)
+{
+    std::string described;
+    for (int i = 0; i < 500; ++i) {
+        if (std::filesystem::exists(file)) {
+            described = describe(file);
+            if (described.find("Error") == std::string::npos)
+                break;
+        }
+        poll(nullptr, 0, 10);
+    }
+    return described;
+}
+
 std::string decipheredFile(const std::string& file)
 {
     return commandOutput("eval \"$(" + quoted(KESTRUNE_KEY_MATERIAL_TOOL) + " show " +
-                         quoted(KESTRUNE_KEY_MATERIAL_FILE) + ")\" && openssl enc -d -aes-256-cbc -K \"$key0\" -iv \"$iv0\" -in " +
-                         quoted(file));
+                         quoted(KESTRUNE_KEY_MATERIAL_FILE) +
+                         ")\" && openssl enc -d -aes-256-cbc -K \"$key0\" -iv \"$iv0\" -in " + quoted(file));
 }

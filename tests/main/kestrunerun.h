@@ -1,6 +1,7 @@
 #pragma once
 
 #include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ public:
     // Waits for the program's message box, presses Escape on it as a user
     // would and returns its title; empty when none appeared in time.
     std::string dismissMessageBox();
+    // The id of the program's own visible window (by its process id, as other
+    // tests show windows on the same display); empty when none appeared in time.
+    std::string mainWindow();
     // Reads everything to the end and returns the exit code; -1000 - n when
     // the program died by signal n.
     int wait();
@@ -45,5 +49,11 @@ private:
 
 // Builds a data directory from plain sources with the build's key material.
 void buildDataDirectory(const std::string& source, const std::string& target);
+// Copies the plain fixture folder into folder/plain and builds folder/data from it.
+void buildFixtureData(const std::string& fixtures, const std::string& folder);
+// What describe says of a file that the program's worker thread writes while
+// the test reads: asked again until it holds no "Error" (Pillow's word for a
+// file not yet whole) or a bound of about five seconds runs out.
+std::string describeWhenWhole(const std::string& file, const std::function<std::string(const std::string&)>& describe);
 // A file of the program's write directory or data directory, deciphered.
 std::string decipheredFile(const std::string& file);

@@ -47,9 +47,7 @@ TEST(ProgramScreenshot, AScriptsScreenshotIsAnOpaquePictureOfTheWholeDrawingArea
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const fs::path plain = dir.path() / "plain";
-        fs::copy(Fixtures, plain, fs::copy_options::recursive);
-        buildDataDirectory(plain.string(), dir.file("data"));
+        buildFixtureData(Fixtures, dir.path().string());
 
         KestruneRun run(dir.path().string(), c.args);
         ASSERT_TRUE(run.waitForLine("probe screenshot ")) << run.out() << run.err();
@@ -60,16 +58,8 @@ TEST(ProgramScreenshot, AScriptsScreenshotIsAnOpaquePictureOfTheWholeDrawingArea
 
         // Written by the worker thread while the loop goes on: wait until
         // the file is whole.
-        const fs::path file = dir.path() / "screenshot.png";
-        std::string described;
-        for (int i = 0; i < 500; ++i) {
-            if (fs::exists(file)) {
-                described = describePng(file);
-                if (described.find("Error") == std::string::npos)
-                    break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        const std::string described = describeWhenWhole((dir.path() / "screenshot.png").string(),
+                                                        [](const std::string& f) { return describePng(f); });
         run.signal(SIGTERM);
         ASSERT_EQ(run.wait(), 0) << run.out() << run.err();
         EXPECT_EQ(run.out().find("Can't do screenshot"), std::string::npos) << run.out();

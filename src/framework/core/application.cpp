@@ -25,6 +25,7 @@
 #include <framework/platform/windowbindings.h>
 #include <framework/proxy/proxymanager.h>
 #include <framework/sound/soundbindings.h>
+#include <framework/ui/uibindings.h>
 #include <framework/util/crypt.h>
 
 #include <locale>
@@ -81,6 +82,7 @@ void Application::init(std::vector<std::string>& args)
     registerGraphicsBindings();
     registerFontBindings();
     registerParticleBindings();
+    registerUiBindings();
 
     g_proxy.init();
 }

@@ -47,6 +47,7 @@ void GraphicalApplication::init(std::vector<std::string>& args)
     g_window.setOnInputEvent([this](const InputEvent& event) { inputEvent(event); });
     g_window.setOnClose([this] { close(); });
 
+    UIManager::setApplicationHooks({[this] { repaint(); }, [this] { return isTerminated(); }});
     g_ui.init();
     Graphics::setTerminatedCheck([this] { return isTerminated(); });
     g_graphics.init();

@@ -34,6 +34,9 @@ public:
     const FrameCounter& getForegroundFrameCounter() const { return m_foregroundFrameCounter; }
     const FrameCounter& getBackgroundFrameCounter() const { return m_backgroundFrameCounter; }
     bool isOnInputEvent() const { return m_onInputEvent; }
+    // The foreground pane is redrawn on the next frame, even when a cached
+    // pane's frame-rate limit is not yet due.
+    void repaint() { m_mustRepaint = true; }
 
     // An empty name is "screenshot.png".
     void doScreenshot(std::string file);

@@ -39,6 +39,9 @@ public:
     void luaGetMetatable();
     // For objects whose life ends before they are freed (a destroyed widget).
     void releaseLuaFieldsTable();
+    // Whether scripts stored anything on the object: without a table no field
+    // event can have a handler, so raising one can skip the script runtime.
+    bool hasLuaFieldsTable() const { return hasFieldsTable(); }
 
     int getUseCount() { return ref_count(); }
     std::string getClassName();

@@ -107,4 +107,38 @@ enum AlignmentFlag {
     AlignCenter = AlignVerticalCenter | AlignHorizontalCenter
 };
 
+// The widget state bits; style selectors name them "active" to "hidden".
+enum WidgetState {
+    InvalidState = -1,
+    DefaultState = 0,
+    ActiveState = 1,
+    FocusState = 2,
+    HoverState = 4,
+    PressedState = 8,
+    DisabledState = 16,
+    CheckedState = 32,
+    OnState = 64,
+    FirstState = 128,
+    MiddleState = 256,
+    LastState = 512,
+    AlternateState = 1024,
+    DraggingState = 2048,
+    HiddenState = 4096,
+    LastWidgetState = HiddenState
+};
+
+enum FocusReason { MouseFocusReason = 0, KeyboardFocusReason, ActiveFocusReason };
+
+enum AutoFocusPolicy { AutoFocusNone = 0, AutoFocusFirst, AutoFocusLast };
+
+enum AnchorEdge {
+    AnchorNone = 0,
+    AnchorTop,
+    AnchorBottom,
+    AnchorLeft,
+    AnchorRight,
+    AnchorVerticalCenter,
+    AnchorHorizontalCenter
+};
+
 } // namespace Fw

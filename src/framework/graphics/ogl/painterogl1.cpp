@@ -3,6 +3,7 @@
 
 #include <framework/graphics/graphics.h>
 #include <framework/graphics/texture.h>
+#include <framework/stdext/leakcheck.h>
 
 #include <framework/graphics/opengl.h>
 
@@ -62,6 +63,9 @@ void PainterOGL1::drawArrays(const float* vertices, const float* texCoords, int 
         if (textured)
             glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
         glVertexPointer(2, GL_FLOAT, 0, vertices);
+        // Mesa's software driver keeps what its generated vertex code
+        // allocates on a draw of a new kind for the life of the process.
+        stdext::leak_check_pause pause;
         glDrawArrays(drawMode, 0, vertexCount);
     } else {
         glBegin(drawMode);

@@ -3,6 +3,7 @@
 
 #include <framework/graphics/graphics.h>
 #include <framework/graphics/texture.h>
+#include <framework/stdext/leakcheck.h>
 #include <framework/stdext/assert.h>
 
 #include <framework/graphics/opengl.h>
@@ -88,7 +89,12 @@ void PainterOGL2::drawArrays(const float* vertices, const float* texCoords, int 
         glDisableVertexAttribArray(PainterShaderProgram::TEXCOORD_ATTR);
 
     glVertexAttribPointer(PainterShaderProgram::VERTEX_ATTR, 2, GL_FLOAT, GL_FALSE, 0, vertices);
-    glDrawArrays(drawMode, 0, vertexCount);
+    {
+        // Mesa's software driver keeps what its generated vertex code
+        // allocates on a draw of a new kind for the life of the process.
+        stdext::leak_check_pause pause;
+        glDrawArrays(drawMode, 0, vertexCount);
+    }
 
     if (!textured)
         glEnableVertexAttribArray(PainterShaderProgram::TEXCOORD_ATTR);

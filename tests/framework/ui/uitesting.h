@@ -1,0 +1,44 @@
+#pragma once
+
+#include "support/graphics/uirecordingpainter.h"
+
+#include <framework/ui/uimanager.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// A user interface of its own per test: a fresh Lua state with the widget
+// bindings, g_ui with a 800x600 root, the recording painter as g_painter and
+// a clock the test steps. Scripts log what they hear into the Lua table
+// `heard` through the global function `hear(text)`.
+class UiTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs the code; a Lua error fails the test.
+    void run(const std::string& code);
+    template<typename T> T eval(const std::string& expression);
+    // What scripts heard since the last call, joined by blanks.
+    std::string heard();
+
+    // Steps the test clock and runs what became due.
+    void advance(int ms);
+    void poll();
+
+    void press(int x, int y, Fw::MouseButton button = Fw::MouseLeftButton);
+    void release(int x, int y, Fw::MouseButton button = Fw::MouseLeftButton);
+    void moveTo(int x, int y);
+    void wheel(int x, int y, Fw::MouseWheelDirection direction);
+    void keyPress(Fw::Key key, int autoRepeatTicks = 0);
+
+    UiRecordingPainter painter;
+    Point mousePos;
+    // The painter that was current before the test (the real one once a
+    // test opened the graphics); g_painter gets it back at the tear-down.
+    Painter* previousPainter = nullptr;
+};
+
+std::string rectText(const Rect& rect);
