@@ -223,6 +223,9 @@ private:
 
     // The closure of the function userdata calls callback.
     void pushCppFunction(const LuaCppFunction& func, int (*callback)(lua_State*));
+    // Pads with nils or pops until exactly numRets of the rets results stay
+    // (all of them for -1); returns how many stayed.
+    int keepResults(int rets, int numRets);
     // Raises the Lua error of a native function that failed with m_cppCallFailure.
     [[noreturn]] void raiseCppCallFailure();
 
