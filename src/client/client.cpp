@@ -1,13 +1,11 @@
 #include "client.h"
-#include "gamebindings.h"
-#include "shaderbindings.h"
+#include "clientbindings.h"
 #include "shadermanager.h"
 
-// The game layers register themselves here as they land.
+// The game layers initialise here as they land.
 void initClient()
 {
-    registerGameBindings();
-    registerShaderBindings();
+    registerClientBindings();
     g_shaders.init();
 }
 

@@ -2,7 +2,7 @@
 
 #include <framework/core/modulemanager.h>
 #include <framework/core/resourcescriptfiles.h>
-#include <framework/luaengine/bindings/frameworkbindings.h>
+#include <framework/luaengine/bindings/bindings.h>
 #include <framework/luaengine/luainterface.h>
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ protected:
         ResourcesTest::SetUp();
         m_data = mountDir("data");
         g_lua.init();
-        registerFrameworkBindings();
+        registerModuleBindings();
         setScriptFiles(std::make_unique<ResourceScriptFiles>());
     }
     void TearDown() override
@@ -79,9 +79,14 @@ TEST_F(ModuleTest, DependencyFaultsFailTheLoadAndLoadNothing)
          false,
          {"ERROR: Unable to load module 'b': dependency 'zzz' was not found",
           "ERROR: Unable to load module 'a': dependency 'b' has failed to load"}},
-        {"itself", {{"a", "  dependencies:\n    - a\n"}}, false, {"ERROR: Unable to load module 'a': cannot depend on itself"}},
+        {"itself",
+         {{"a", "  dependencies:\n    - a\n"}},
+         false,
+         {"ERROR: Unable to load module 'a': cannot depend on itself"}},
         // "[ ]" parses as one empty item; it must not become a module named "".
-        {"empty lists", {{"a", "  dependencies: [ ]\n  scripts: [ ]\n  load-later: [ ]\n"}}, true,
+        {"empty lists",
+         {{"a", "  dependencies: [ ]\n  scripts: [ ]\n  load-later: [ ]\n"}},
+         true,
          {"Loaded module 'a' in "}},
     };
     for (const Case& c : cases) {

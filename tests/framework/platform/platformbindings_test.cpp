@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         g_lua.init();
-        registerPlatformSingleton();
+        registerPlatformBindings();
         setString("helper", helperPath());
         setString("dir", m_dir.path().string());
     }

@@ -3,7 +3,7 @@
 #include <framework/core/modulemanager.h>
 #include <framework/luaengine/luabindings.h>
 
-void registerModuleClass()
+void registerModuleBindings()
 {
     LuaClass<Module>()
         .method("load", &Module::load)
@@ -27,10 +27,7 @@ void registerModuleClass()
             lua->clearStack();
             return module->getSandbox(lua);
         });
-}
 
-void registerModuleManagerSingleton()
-{
     LuaSingleton("g_modules", &g_modules)
         .function("discoverModules", &ModuleManager::discoverModules)
         .function("autoLoadModules", &ModuleManager::autoLoadModules)

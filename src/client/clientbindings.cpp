@@ -1,0 +1,13 @@
+#include "clientbindings.h"
+#include "gamebindings.h"
+#include "shaderbindings.h"
+
+// Every binding file of the client, in the order their tables are
+// registered, with the framework's naming rule (`<name>bindings.cpp` has
+// `register<Name>Bindings`). The client's classes derive from framework
+// classes, whose tables registerFrameworkBindings has made already.
+void registerClientBindings()
+{
+    registerGameBindings();
+    registerShaderBindings();
+}
