@@ -214,6 +214,39 @@ void LuaInterface::registerClass(const std::string& className, const std::string
     pop(3);
 }
 
+bool LuaInterface::isRegisteredClass(const std::string& className)
+{
+    getGlobal(className + "_mt");
+    const bool registered = isTable() && m_classMetatables.count(lua_topointer(L, -1)) != 0;
+    pop();
+    return registered;
+}
+
+bool LuaInterface::hasScriptBase(const std::string& className, const std::string& baseClass)
+{
+    if (className == "LuaObject")
+        return baseClass == "LuaObject";
+    getGlobal(className);
+    getMetatable();
+    bool same = false;
+    if (isTable()) {
+        getField("__index");
+        getGlobal(baseClass);
+        same = lua_rawequal(L, -1, -2);
+        pop(2);
+    }
+    pop(2);
+    return same;
+}
+
+bool LuaInterface::isGlobalTable(const std::string& name)
+{
+    getGlobal(name);
+    const bool table = isTable();
+    pop();
+    return table;
+}
+
 void LuaInterface::registerClassFunction(const std::string& className, const std::string& functionName,
                                          const LuaCppFunction& function)
 {

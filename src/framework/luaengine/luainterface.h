@@ -48,6 +48,11 @@ public:
     void registerClassFunction(const std::string& className, const std::string& functionName,
                                const luabinder::BoundFunction& function);
     void registerGlobalFunction(const std::string& functionName, const luabinder::BoundFunction& function);
+    // Whether registerClass made the tables of the class in this state.
+    bool isRegisteredClass(const std::string& className);
+    // Whether the class's methods inherit from the base's (true for LuaObject itself).
+    bool hasScriptBase(const std::string& className, const std::string& baseClass);
+    bool isGlobalTable(const std::string& name);
 
     // The same through the binder: any native callable becomes a Lua function.
     template<class C, class B = LuaObject> void registerClass();

@@ -12,6 +12,7 @@ void registerModuleBindings()
         .method("canReload", &Module::canReload)
         .method("canUnload", &Module::canUnload)
         .method("isLoaded", &Module::isLoaded)
+        // "isReloadble" is the name scripts call; the missing "a" is kept on purpose.
         .method("isReloadble", &Module::isReloadable)
         .method("isSandboxed", &Module::isSandboxed)
         .method("isAutoLoad", &Module::isAutoLoad)
