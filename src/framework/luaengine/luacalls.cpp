@@ -14,6 +14,32 @@
 
 // ---- calls -------------------------------------------------------------------------
 
+// Marks native code running a script, so that a close request from another
+// thread can interrupt it.
+class ScriptRun
+{
+public:
+    explicit ScriptRun(LuaInterface& lua) : m_lua(lua)
+    {
+        const int depth = m_lua.m_scriptRunDepth.load(std::memory_order_relaxed);
+        if (depth == 0)
+            m_lua.m_scriptRun.store(m_lua.m_scriptRun.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        m_lua.m_scriptRunDepth.store(depth + 1, std::memory_order_release);
+    }
+    ~ScriptRun()
+    {
+        const int depth = m_lua.m_scriptRunDepth.load(std::memory_order_relaxed) - 1;
+        m_lua.m_scriptRunDepth.store(depth, std::memory_order_release);
+        if (depth == 0 && m_lua.m_interruptArmed.load(std::memory_order_acquire)) [[unlikely]]
+            m_lua.endInterrupt();
+    }
+    ScriptRun(const ScriptRun&) = delete;
+    ScriptRun& operator=(const ScriptRun&) = delete;
+
+private:
+    LuaInterface& m_lua;
+};
+
 int LuaInterface::keepResults(int rets, int numRets)
 {
     if (numRets == -1)
@@ -36,7 +62,11 @@ int LuaInterface::safeCall(int numArgs, int numRets)
     getRef(m_errorHandlerRef);
     insert(errorFuncIndex);
 
-    const int ret = lua_pcall(L, numArgs, LUA_MULTRET, errorFuncIndex);
+    int ret;
+    {
+        ScriptRun run(*this);
+        ret = lua_pcall(L, numArgs, LUA_MULTRET, errorFuncIndex);
+    }
 
     remove(errorFuncIndex);
 
@@ -97,6 +127,7 @@ int LuaInterface::signalCall(int numArgs, int numRets)
 void LuaInterface::call(int numArgs, int numRets)
 {
     VALIDATE(hasIndex(-numArgs - 1));
+    ScriptRun run(*this);
     lua_call(L, numArgs, numRets);
 }
 
@@ -220,4 +251,59 @@ int LuaInterface::luaCollectCppFunction(lua_State* L)
     // use the stack; the slot is already empty by then.
     delete funcPtr;
     return 0;
+}
+
+// ---- interrupting a script -------------------------------------------------------------
+
+unsigned LuaInterface::runningScript() const
+{
+    if (m_scriptRunDepth.load(std::memory_order_acquire) == 0)
+        return 0;
+    return m_scriptRun.load(std::memory_order_relaxed);
+}
+
+LuaInterface::ScriptInterrupt LuaInterface::interruptRunningScript(unsigned run)
+{
+    std::lock_guard lock(m_interruptMutex);
+    if (!m_interruptState || run == 0 || runningScript() != run)
+        return ScriptInterrupt::NoScriptRunning;
+    if (m_interruptedRun == run)
+        return ScriptInterrupt::AlreadyRequested;
+    m_interruptedRun = run;
+    m_interruptArmed.store(true, std::memory_order_release);
+    // The way LuaJIT's own interpreter stops a script from its signal handler.
+    lua_sethook(m_interruptState, &LuaInterface::luaInterruptHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
+    return ScriptInterrupt::Requested;
+}
+
+bool LuaInterface::takeInterrupt()
+{
+    std::lock_guard lock(m_interruptMutex);
+    // The error is raised once: the handlers it runs through must not meet it
+    // again. The run stays marked, so a second request for it is seen.
+    if (m_interruptState)
+        lua_sethook(m_interruptState, nullptr, 0, 0);
+    m_interruptArmed.store(false, std::memory_order_relaxed);
+    return m_scriptRunDepth.load(std::memory_order_relaxed) > 0 &&
+           m_interruptedRun == m_scriptRun.load(std::memory_order_relaxed);
+}
+
+void LuaInterface::endInterrupt()
+{
+    std::lock_guard lock(m_interruptMutex);
+    if (m_interruptState)
+        lua_sethook(m_interruptState, nullptr, 0, 0);
+    m_interruptedRun = 0;
+    m_interruptArmed.store(false, std::memory_order_relaxed);
+}
+
+void LuaInterface::raiseInterrupt(lua_State* L)
+{
+    if (g_lua.takeInterrupt())
+        luaL_error(L, "script interrupted by a close request");
+}
+
+void LuaInterface::luaInterruptHook(lua_State* L, lua_Debug*)
+{
+    raiseInterrupt(L);
 }

@@ -40,6 +40,10 @@ void LuaInterface::init()
         return;
     }
     m_stateId = ++stateCounter;
+    {
+        std::lock_guard lock(m_interruptMutex);
+        m_interruptState = L;
+    }
 
     luaL_openlibs(L);
     pushCFunction(&luaopen_bit32);
@@ -111,6 +115,13 @@ void LuaInterface::terminate()
     if (!L)
         return;
     g_logger.setScriptHooks({});
+    {
+        // No interrupt reaches the state once it is being closed.
+        std::lock_guard lock(m_interruptMutex);
+        m_interruptState = nullptr;
+        m_interruptedRun = 0;
+        m_interruptArmed = false;
+    }
 
     // Closing runs every pending collection event, so each object and function
     // userdata gives back what it holds.

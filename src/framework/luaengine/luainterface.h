@@ -16,6 +16,8 @@
 // in the binder, so the interface is visible to every binding.
 #include <lua.hpp>
 
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
@@ -197,6 +199,25 @@ public:
     // checkPush, which is made here.
     template<bool uncheckedResults, typename Call> static int runCppCallback(lua_State* L, Call&& call);
 
+    // ---- interrupting a script -----------------------------------------------
+    enum class ScriptInterrupt {
+        NoScriptRunning,
+        Requested,
+        // Asked before for the same run, which has not stopped yet.
+        AlreadyRequested
+    };
+    // Safe from any thread. The run of a script that native code is in now
+    // (0: none); runs are numbered from 1 and nested calls belong to the
+    // outermost one.
+    unsigned runningScript() const;
+    // Safe from any thread: when native code is still in that run, the script
+    // raises the Lua error "script interrupted by a close request" once, at
+    // its next call (of a Lua or native function) or interpreted instruction.
+    // A loop the JIT compiled without calls reaches neither and is not
+    // stopped; nor is a script that catches the error and goes on. A second
+    // request for the same run says so.
+    ScriptInterrupt interruptRunningScript(unsigned run);
+
     // ---- bookkeeping ---------------------------------------------------------
     lua_State* getLuaState() const { return L; }
     int getTotalObjRefs() const { return m_totalObjRefs; }
@@ -209,6 +230,7 @@ public:
 
 private:
     friend class LuaCallScope;
+    friend class ScriptRun;
 
     // The plain C functions Lua calls.
     static int luaScriptLoader(lua_State* L);
@@ -257,6 +279,23 @@ private:
     const void* m_lastClassMetatable;
     std::unordered_map<std::type_index, int> m_metatableCache;
     int m_stateId;
+
+    // The runs of scripts from native code (safeCall, call), counted on the
+    // main thread and read by interruptRunningScript; the hook is set and
+    // cleared under the mutex, which also guards the state it is set on.
+    std::atomic<int> m_scriptRunDepth{0};
+    std::atomic<unsigned> m_scriptRun{0};
+    std::atomic<bool> m_interruptArmed{false};
+    std::mutex m_interruptMutex;
+    lua_State* m_interruptState = nullptr;
+    unsigned m_interruptedRun = 0;
+    static void luaInterruptHook(lua_State* L, lua_Debug* ar);
+    // On the main thread: whether the run the hook fired in is the one asked
+    // to stop; otherwise the stale hook is cleared.
+    bool takeInterrupt();
+    // Raises the interrupt's Lua error when it is meant for the running script.
+    static void raiseInterrupt(lua_State* L);
+    void endInterrupt();
     std::string m_cppCallFailure;
 };
 
@@ -291,6 +330,9 @@ private:
 
 template<bool uncheckedResults, typename Call> int LuaInterface::runCppCallback(lua_State* L, Call&& call)
 {
+    // A loop that calls native code meets the interrupt here.
+    if (g_lua.m_interruptArmed.load(std::memory_order_relaxed)) [[unlikely]]
+        g_lua.raiseInterrupt(L);
     LuaCallScope scope(L, true);
     try {
         const int numRets = call();

@@ -171,4 +171,19 @@ TEST_F(ModuleTest, AutoLoadBandsAndUnloadOrder)
         EXPECT_FALSE(module->isLoaded()) << module->getName();
 }
 
+TEST_F(ModuleTest, AFailedAutomaticModuleIsTriedOnceNotInEveryLaterBand)
+{
+    writeModule("broken", "  autoload: true\n  autoload-priority: 10\n  scripts: [ main ]\n");
+    write("/broken/main.ksx", "tries = (tries or 0) + 1\nerror('broken on purpose')\n");
+    stdoutOf([] { g_modules.discoverModules(); });
+    std::string out;
+    for (int band : {99, 499, 999, 9999})
+        out += stdoutOf([band] { g_modules.autoLoadModules(band); });
+    EXPECT_EQ(eval("tostring(tries)"), "1") << out;
+    EXPECT_NE(out.find("Unable to load module 'broken'"), std::string::npos) << out;
+    // asked for by name it is tried again
+    stdoutOf([] { EXPECT_FALSE(g_modules.getModule("broken")->load()); });
+    EXPECT_EQ(eval("tostring(tries)"), "2");
+}
+
 } // namespace
