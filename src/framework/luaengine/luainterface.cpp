@@ -12,6 +12,8 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
+
 // Debian's lua-bit32: Lua 5.2's bit32 library built for the 5.1 interface.
 extern "C" int luaopen_bit32(lua_State* L);
 
@@ -26,7 +28,7 @@ int stateCounter = 0;
 LuaInterface::LuaInterface()
     : L(nullptr), m_weakTableRef(LUA_NOREF), m_cppCallbackDepth(0), m_totalObjRefs(0), m_totalFuncRefs(0),
       m_globalEnv(LUA_NOREF), m_classMetatablesRef(LUA_NOREF), m_errorHandlerRef(LUA_NOREF),
-      m_lastClassMetatable(nullptr), m_stateId(0)
+      m_lastClassMetatable(nullptr), m_stateId(0), m_memoryLimit(std::size_t(KESTRUNE_LUA_MEMORY_LIMIT_MB) << 20)
 {
 }
 
@@ -40,6 +42,10 @@ void LuaInterface::init()
         return;
     }
     m_stateId = ++stateCounter;
+    // LuaJIT's own allocator does the work; the wrapper counts and refuses.
+    m_alloc = lua_getallocf(L, &m_allocData);
+    m_memoryUsed = static_cast<std::size_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + lua_gc(L, LUA_GCCOUNTB, 0);
+    lua_setallocf(L, &LuaInterface::limitedAlloc, this);
     {
         std::lock_guard lock(m_interruptMutex);
         m_interruptState = L;
@@ -140,6 +146,19 @@ void LuaInterface::terminate()
 
     VALIDATE(m_totalFuncRefs == 0);
     VALIDATE(m_totalObjRefs == 0);
+}
+
+void* LuaInterface::limitedAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize)
+{
+    auto* lua = static_cast<LuaInterface*>(ud);
+    const std::size_t old = ptr ? osize : 0;
+    if (nsize > old && nsize - old > lua->m_memoryLimit - std::min(lua->m_memoryUsed, lua->m_memoryLimit) &&
+        lua->m_scriptRunDepth.load(std::memory_order_relaxed) > 0)
+        return nullptr;
+    void* block = lua->m_alloc(lua->m_allocData, ptr, osize, nsize);
+    if (block || nsize == 0)
+        lua->m_memoryUsed = lua->m_memoryUsed - old + nsize;
+    return block;
 }
 
 void LuaInterface::collectGarbage()

@@ -199,6 +199,16 @@ public:
     // checkPush, which is made here.
     template<bool uncheckedResults, typename Call> static int runCppCallback(lua_State* L, Call&& call);
 
+    // ---- memory ----------------------------------------------------------------
+    // While a script runs, an allocation that would take the state past the
+    // limit fails, which the script sees as the Lua error "not enough
+    // memory". Native code outside a script run is not held to it: its
+    // pushes are small and have no protected call to catch the error. The
+    // default is the build's setting; a new limit holds for later states too.
+    void setMemoryLimit(std::size_t bytes) { m_memoryLimit = bytes; }
+    std::size_t getMemoryLimit() const { return m_memoryLimit; }
+    std::size_t getMemoryUsed() const { return m_memoryUsed; }
+
     // ---- interrupting a script -----------------------------------------------
     enum class ScriptInterrupt {
         NoScriptRunning,
@@ -279,6 +289,12 @@ private:
     const void* m_lastClassMetatable;
     std::unordered_map<std::type_index, int> m_metatableCache;
     int m_stateId;
+
+    static void* limitedAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize);
+    lua_Alloc m_alloc = nullptr;
+    void* m_allocData = nullptr;
+    std::size_t m_memoryUsed = 0;
+    std::size_t m_memoryLimit;
 
     // The runs of scripts from native code (safeCall, call), counted on the
     // main thread and read by interruptRunningScript; the hook is set and
