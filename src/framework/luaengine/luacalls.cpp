@@ -271,8 +271,10 @@ LuaInterface::ScriptInterrupt LuaInterface::interruptRunningScript(unsigned run)
         return ScriptInterrupt::AlreadyRequested;
     m_interruptedRun = run;
     m_interruptArmed.store(true, std::memory_order_release);
-    // The way LuaJIT's own interpreter stops a script from its signal handler.
-    lua_sethook(m_interruptState, &LuaInterface::luaInterruptHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT, 1);
+    // The interpreter meets a count hook between instructions; native
+    // functions called by the script check the flag themselves. (An error
+    // raised from a call hook can be lost inside LuaJIT, so there is none.)
+    lua_sethook(m_interruptState, &LuaInterface::luaInterruptHook, LUA_MASKCOUNT, 1);
     return ScriptInterrupt::Requested;
 }
 

@@ -69,6 +69,15 @@ void LuaInterface::init()
     newTable();
     m_classMetatablesRef = ref();
 
+    newTable();
+    m_getterNamesRef = ref();
+    newTable();
+    m_setterNamesRef = ref();
+    m_getterNames = m_setterNames = 0;
+    newTable();
+    m_noGetterCachesRef = ref();
+    m_noGetterEntries = 0;
+
     // The message handler of every protected call, made once: a closure made
     // per call would be garbage for the collector at every event raised.
     pushCFunction(&LuaInterface::luaErrorHandler);
@@ -141,6 +150,7 @@ void LuaInterface::terminate()
     m_weakTableRef = LUA_NOREF;
     m_classMetatablesRef = LUA_NOREF;
     m_errorHandlerRef = LUA_NOREF;
+    m_getterNamesRef = m_setterNamesRef = m_noGetterCachesRef = LUA_NOREF;
     m_globalEnv = LUA_NOREF;
     m_cppCallbackDepth = 0;
 
@@ -203,9 +213,25 @@ void LuaInterface::registerClass(const std::string& className, const std::string
     setGlobal(className + "_mt");
     const int klass_mt = getTop();
 
-    pushCppFunction([](LuaInterface* lua) { return lua->luaObjectGetEvent(); });
+    getRef(m_getterNamesRef);
+    pushCString("fieldmethods");
+    pushCString("methods");
+    newTable(); // the names this class has no getter for
+    getRef(m_noGetterCachesRef);
+    pushValue(-2);
+    rawSeti(static_cast<int>(lua_objlen(L, -2)) + 1);
+    pop();
+    // The root's accessor table has no metatable to see additions: while it
+    // is empty, the cache above holds.
+    if (className == "LuaObject")
+        pushValue(klass_fieldmethods);
+    else
+        getGlobal("LuaObject_fieldmethods");
+    pushCFunction(&LuaInterface::luaObjectIndex, 5);
     setField("__index", klass_mt);
-    pushCppFunction([](LuaInterface* lua) { return lua->luaObjectSetEvent(); });
+    getRef(m_setterNamesRef);
+    pushCString("fieldmethods");
+    pushCFunction(&LuaInterface::luaObjectNewIndex, 2);
     setField("__newindex", klass_mt);
     pushCppFunction([](LuaInterface* lua) { return lua->luaObjectEqualEvent(); });
     setField("__eq", klass_mt);
@@ -237,6 +263,8 @@ void LuaInterface::registerClass(const std::string& className, const std::string
         newTable();
         getGlobal(baseClass + "_fieldmethods");
         setField("__index");
+        pushCFunction(&LuaInterface::luaAccessorAdded);
+        setField("__newindex");
         setMetatable();
         pop();
     }

@@ -222,7 +222,7 @@ public:
     unsigned runningScript() const;
     // Safe from any thread: when native code is still in that run, the script
     // raises the Lua error "script interrupted by a close request" once, at
-    // its next call (of a Lua or native function) or interpreted instruction.
+    // its next call of a native function or interpreted instruction.
     // A loop the JIT compiled without calls reaches neither and is not
     // stopped; nor is a script that catches the error and goes on. A second
     // request for the same run says so.
@@ -251,9 +251,13 @@ private:
     static int luaCppFunctionCallback(lua_State* L);
     static int luaCollectCppFunction(lua_State* L);
 
-    // The object events of every class metatable.
-    int luaObjectGetEvent();
-    int luaObjectSetEvent();
+    // The object events of every class metatable; the first two are the
+    // lookups of every method call and field access, plain C closures.
+    static int luaObjectIndex(lua_State* L);
+    static int luaObjectNewIndex(lua_State* L);
+    static LuaObject* eventObject(lua_State* L, int metatable);
+    static void pushAccessorName(lua_State* L, const char* prefix, std::size_t& cached);
+    static void pushAccessor(lua_State* L, int metatable, const char* prefix, std::size_t& cached);
     int luaObjectEqualEvent();
     int luaObjectCollectEvent();
     friend class LuaObject;
@@ -285,6 +289,18 @@ private:
     int m_classMetatablesRef;
     std::unordered_set<const void*> m_classMetatables;
     int m_errorHandlerRef;
+    // "get_" and "set_" names by bare key, shared by every class.
+    int m_getterNamesRef = LUA_NOREF;
+    int m_setterNamesRef = LUA_NOREF;
+    std::size_t m_getterNames = 0;
+    std::size_t m_setterNames = 0;
+    // Per class, the keys found to have no getter: most lookups skip the
+    // accessor tables. Every class's table is emptied when a script adds a
+    // name to any accessor table (their metatables see the new key).
+    int m_noGetterCachesRef = LUA_NOREF;
+    std::size_t m_noGetterEntries = 0;
+    static int luaAccessorAdded(lua_State* L);
+    static void dropNoGetterCaches(lua_State* L);
     // The class metatable objectSlot found last (it stays in the set while the state lives).
     const void* m_lastClassMetatable;
     std::unordered_map<std::type_index, int> m_metatableCache;

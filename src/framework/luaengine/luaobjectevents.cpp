@@ -8,7 +8,7 @@
 
 #include <lua.hpp>
 
-#include <cstring>
+#include <cstdlib>
 
 // ---- objects -------------------------------------------------------------------------
 
@@ -79,62 +79,123 @@ LuaObjectPtr LuaInterface::popObject()
 }
 
 namespace {
+// Keys of accessor names kept apart from the object: a name cache that grew
+// past this is emptied and filled again.
+constexpr std::size_t MaxCachedNames = 4096;
+
 // The object events are reachable by scripts (through getmetatable), so a
 // call with anything but an object is a Lua error rather than a crash.
-[[noreturn]] void notAnObject()
+[[noreturn]] void notAnObject(lua_State* L)
 {
-    throw LuaException("attempt to use an object event on a value that is not an object", 0);
-}
-
-// Pushes table[prefix .. key] for the string key at keyIndex.
-void getPrefixedField(lua_State* L, int table, const char* prefix, std::size_t prefixLength, int keyIndex)
-{
-    std::size_t length = 0;
-    const char* key = lua_tolstring(L, keyIndex, &length);
-    char buffer[64];
-    if (prefixLength + length < sizeof(buffer)) {
-        std::memcpy(buffer, prefix, prefixLength);
-        std::memcpy(buffer + prefixLength, key, length);
-        lua_pushlstring(L, buffer, prefixLength + length);
-    } else {
-        lua_pushlstring(L, prefix, prefixLength);
-        lua_pushvalue(L, keyIndex);
-        lua_concat(L, 2);
-    }
-    lua_gettable(L, table);
+    luaL_error(L, "attempt to use an object event on a value that is not an object");
+    std::abort();
 }
 
 // The key as a string: a number becomes its text, a value without a string
 // form the empty string.
 void keyToString(lua_State* L, int keyIndex)
 {
-    if (!lua_tolstring(L, keyIndex, nullptr)) {
+    if (lua_type(L, keyIndex) != LUA_TSTRING && !lua_tolstring(L, keyIndex, nullptr)) {
         lua_pushliteral(L, "");
         lua_replace(L, keyIndex);
     }
 }
 } // namespace
 
-// Every method call and field read of a script goes through here, so it works
-// on the stack directly: userdata 1, key 2.
-int LuaInterface::luaObjectGetEvent()
+LuaObject* LuaInterface::eventObject(lua_State* L, int metatable)
+{
+    if (lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) != sizeof(LuaObject*) || !lua_getmetatable(L, 1))
+        notAnObject(L);
+    const void* pointer = lua_topointer(L, metatable);
+    if (pointer != g_lua.m_lastClassMetatable) {
+        if (!g_lua.m_classMetatables.count(pointer))
+            notAnObject(L);
+        g_lua.m_lastClassMetatable = pointer;
+    }
+    LuaObject* obj = *static_cast<LuaObject**>(lua_touserdata(L, 1));
+    if (!obj)
+        notAnObject(L);
+    return obj;
+}
+
+namespace {
+// Removes every entry of the table at the index (which must not be relative).
+void emptyTable(lua_State* L, int table)
+{
+    lua_pushnil(L);
+    while (lua_next(L, table)) {
+        lua_pop(L, 1);
+        lua_pushvalue(L, -1);
+        lua_pushnil(L);
+        lua_rawset(L, table);
+    }
+}
+} // namespace
+
+// Pushes prefix .. the string key at 2, from the name cache at upvalue 1; a
+// name made here goes into the cache, which is never wrong: the accessor is
+// still looked up in the tables at each access, so scripts may change them.
+void LuaInterface::pushAccessorName(lua_State* L, const char* prefix, std::size_t& cached)
+{
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(1));
+    if (!lua_isnil(L, -1))
+        return;
+    lua_pop(L, 1);
+    if (++cached > MaxCachedNames) {
+        // emptied in place: every class's closure holds the same table
+        emptyTable(L, lua_upvalueindex(1));
+        cached = 1;
+    }
+    lua_pushstring(L, prefix);
+    lua_pushvalue(L, 2);
+    lua_concat(L, 2);
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, lua_upvalueindex(1));
+}
+
+// Pushes the accessor name, the metatable's "fieldmethods" (upvalue 2 names
+// it) and the accessor found there (nil when none).
+void LuaInterface::pushAccessor(lua_State* L, int metatable, const char* prefix, std::size_t& cached)
+{
+    pushAccessorName(L, prefix, cached);
+    lua_pushvalue(L, lua_upvalueindex(2));
+    lua_gettable(L, metatable);
+    lua_pushvalue(L, -2);
+    lua_gettable(L, -2);
+}
+
+// Every method call and field read of a script goes through here, so it is a
+// plain C function over the stack: userdata 1, key 2. Upvalues: the cache of
+// "get_" names, "fieldmethods", "methods", the keys the class has no getter
+// for, LuaObject_fieldmethods.
+int LuaInterface::luaObjectIndex(lua_State* L)
 {
     lua_settop(L, 2);
-    LuaObject* obj = objectAt(1);
-    if (!obj)
-        notAnObject();
+    LuaObject* obj = eventObject(L, 3); // 3: metatable
     keyToString(L, 2);
 
     // a field getter of the class or a base
-    lua_getmetatable(L, 1);               // 3: metatable
-    lua_getfield(L, 3, "fieldmethods");   // 4
-    getPrefixedField(L, 4, "get_", 4, 2); // 5
-    if (!lua_isnil(L, 5)) {
-        // getter, userdata
-        lua_replace(L, 2);
-        lua_settop(L, 2);
-        lua_insert(L, 1);
-        return signalCall(1, 1);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(4)); // 4: true when known to have none
+    lua_pushnil(L);
+    if (!lua_toboolean(L, 4) || lua_next(L, lua_upvalueindex(5))) {
+        lua_settop(L, 3);
+        pushAccessor(L, 3, "get_", g_lua.m_getterNames); // 4 name, 5 fieldmethods, 6 getter
+        if (!lua_isnil(L, 6)) [[unlikely]] {
+            // getter, userdata
+            lua_replace(L, 2);
+            lua_settop(L, 2);
+            lua_insert(L, 1);
+            LuaCallScope scope(L, true);
+            return g_lua.signalCall(1, 1);
+        }
+        if (++g_lua.m_noGetterEntries > MaxCachedNames * 4)
+            dropNoGetterCaches(L);
+        lua_pushvalue(L, 2);
+        lua_pushboolean(L, 1);
+        lua_rawset(L, lua_upvalueindex(4));
     }
     lua_settop(L, 3);
 
@@ -143,45 +204,60 @@ int LuaInterface::luaObjectGetEvent()
         lua_rawgeti(L, LUA_REGISTRYINDEX, obj->m_fieldsTableRef); // 4
         lua_pushvalue(L, 2);
         lua_gettable(L, 4); // 5
-        if (!lua_isnil(L, 5)) {
-            lua_replace(L, 1);
-            lua_settop(L, 1);
+        if (!lua_isnil(L, 5))
             return 1;
-        }
         lua_settop(L, 3);
     }
 
     // a method of the class or a base
-    lua_getfield(L, 3, "methods"); // 4
+    lua_pushvalue(L, lua_upvalueindex(3));
+    lua_gettable(L, 3); // 4: methods
     lua_pushvalue(L, 2);
     lua_gettable(L, 4); // 5
-    lua_replace(L, 1);
-    lua_settop(L, 1);
     return 1;
 }
 
-// userdata 1, key 2, value 3
-int LuaInterface::luaObjectSetEvent()
+void LuaInterface::dropNoGetterCaches(lua_State* L)
+{
+    lua_rawgeti(L, LUA_REGISTRYINDEX, g_lua.m_noGetterCachesRef);
+    const int caches = lua_gettop(L);
+    for (int i = 1; lua_rawgeti(L, caches, i), !lua_isnil(L, -1); ++i) {
+        emptyTable(L, lua_gettop(L));
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 2);
+    g_lua.m_noGetterEntries = 0;
+}
+
+// The "__newindex" of every accessor table: table 1, key 2, value 3.
+int LuaInterface::luaAccessorAdded(lua_State* L)
 {
     lua_settop(L, 3);
-    LuaObject* obj = objectAt(1);
-    if (!obj)
-        notAnObject();
+    if (!lua_istable(L, 1))
+        return luaL_error(L, "attempt to add an accessor to a value that is not an accessor table");
+    lua_rawset(L, 1);
+    dropNoGetterCaches(L);
+    return 0;
+}
+
+// userdata 1, key 2, value 3. Upvalues: the cache of "set_" names, "fieldmethods".
+int LuaInterface::luaObjectNewIndex(lua_State* L)
+{
+    lua_settop(L, 3);
+    LuaObject* obj = eventObject(L, 4); // 4: metatable
     keyToString(L, 2);
 
-    lua_getmetatable(L, 1);               // 4
-    lua_getfield(L, 4, "fieldmethods");   // 5
-    getPrefixedField(L, 5, "set_", 4, 2); // 6
-    if (!lua_isnil(L, 6)) {
+    pushAccessor(L, 4, "set_", g_lua.m_setterNames); // 5 name, 6 fieldmethods, 7 setter
+    LuaCallScope scope(L, true);
+    if (!lua_isnil(L, 7)) {
         lua_pushvalue(L, 1);
         lua_pushvalue(L, 3);
-        signalCall(2, 0);
+        g_lua.signalCall(2, 0);
         lua_settop(L, 0);
         return 0;
     }
     lua_settop(L, 3);
-
-    const std::string key = toString(2);
+    const std::string key = g_lua.toString(2);
     obj->luaSetField(key);
     lua_settop(L, 0);
     return 0;
