@@ -193,10 +193,10 @@ void LuaInterface::pushCppFunction(const LuaCppFunction& func)
 
 void LuaInterface::pushCppFunction(const luabinder::BoundFunction& func)
 {
-    pushCppFunction(func.function, func.callback ? func.callback : &LuaInterface::luaCppFunctionCallback);
+    pushCppFunction(func.function, func.callback ? func.callback : &LuaInterface::luaCppFunctionCallback, func.direct);
 }
 
-void LuaInterface::pushCppFunction(const LuaCppFunction& func, int (*callback)(lua_State*))
+void LuaInterface::pushCppFunction(const LuaCppFunction& func, int (*callback)(lua_State*), void* direct)
 {
     auto** funcPtr = static_cast<LuaCppFunction**>(newUserdata(sizeof(LuaCppFunction*)));
     *funcPtr = new LuaCppFunction(func);
@@ -207,8 +207,14 @@ void LuaInterface::pushCppFunction(const LuaCppFunction& func, int (*callback)(l
     setField("__gc");
     setMetatable();
 
-    // The userdata is the closure's only upvalue; scripts see the closure.
-    pushCFunction(callback, 1);
+    // The userdata is the closure's first upvalue (the second, when there is
+    // one, the function pointer its callback calls); scripts see the closure.
+    if (direct) {
+        pushLightUserdata(direct);
+        pushCFunction(callback, 2);
+    } else {
+        pushCFunction(callback, 1);
+    }
 }
 
 int LuaInterface::luaErrorHandler(lua_State* L)

@@ -263,7 +263,7 @@ private:
     friend class LuaObject;
 
     // The closure of the function userdata calls callback.
-    void pushCppFunction(const LuaCppFunction& func, int (*callback)(lua_State*));
+    void pushCppFunction(const LuaCppFunction& func, int (*callback)(lua_State*), void* direct = nullptr);
     // Pads with nils or pops until exactly numRets of the rets results stay
     // (all of them for -1); returns how many stayed.
     int keepResults(int rets, int numRets);
