@@ -275,12 +275,12 @@ LuaInterface::ScriptInterrupt LuaInterface::interruptRunningScript(unsigned run)
         return ScriptInterrupt::NoScriptRunning;
     if (m_interruptedRun == run)
         return ScriptInterrupt::AlreadyRequested;
+    // Native functions the script calls look at the flag. A Lua hook would
+    // reach loops that call none, but an error raised from a hook is lost
+    // inside LuaJIT (and leaves its unwinder's lock taken), and a loop the
+    // JIT compiled never meets a hook anyway.
     m_interruptedRun = run;
     m_interruptArmed.store(true, std::memory_order_release);
-    // The interpreter meets a count hook between instructions; native
-    // functions called by the script check the flag themselves. (An error
-    // raised from a call hook can be lost inside LuaJIT, so there is none.)
-    lua_sethook(m_interruptState, &LuaInterface::luaInterruptHook, LUA_MASKCOUNT, 1);
     return ScriptInterrupt::Requested;
 }
 
@@ -289,8 +289,6 @@ bool LuaInterface::takeInterrupt()
     std::lock_guard lock(m_interruptMutex);
     // The error is raised once: the handlers it runs through must not meet it
     // again. The run stays marked, so a second request for it is seen.
-    if (m_interruptState)
-        lua_sethook(m_interruptState, nullptr, 0, 0);
     m_interruptArmed.store(false, std::memory_order_relaxed);
     return m_scriptRunDepth.load(std::memory_order_relaxed) > 0 &&
            m_interruptedRun == m_scriptRun.load(std::memory_order_relaxed);
@@ -299,8 +297,6 @@ bool LuaInterface::takeInterrupt()
 void LuaInterface::endInterrupt()
 {
     std::lock_guard lock(m_interruptMutex);
-    if (m_interruptState)
-        lua_sethook(m_interruptState, nullptr, 0, 0);
     m_interruptedRun = 0;
     m_interruptArmed.store(false, std::memory_order_relaxed);
 }
@@ -309,9 +305,4 @@ void LuaInterface::raiseInterrupt(lua_State* L)
 {
     if (g_lua.takeInterrupt())
         luaL_error(L, "script interrupted by a close request");
-}
-
-void LuaInterface::luaInterruptHook(lua_State* L, lua_Debug*)
-{
-    raiseInterrupt(L);
 }

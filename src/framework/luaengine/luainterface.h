@@ -222,8 +222,7 @@ public:
     unsigned runningScript() const;
     // Safe from any thread: when native code is still in that run, the script
     // raises the Lua error "script interrupted by a close request" once, at
-    // its next call of a native function or interpreted instruction.
-    // A loop the JIT compiled without calls reaches neither and is not
+    // its next call of a native function. A loop that calls none is not
     // stopped; nor is a script that catches the error and goes on. A second
     // request for the same run says so.
     ScriptInterrupt interruptRunningScript(unsigned run);
@@ -313,17 +312,16 @@ private:
     std::size_t m_memoryLimit;
 
     // The runs of scripts from native code (safeCall, call), counted on the
-    // main thread and read by interruptRunningScript; the hook is set and
-    // cleared under the mutex, which also guards the state it is set on.
+    // main thread and read by interruptRunningScript; the request is made
+    // and taken under the mutex, which also tells whether the state exists.
     std::atomic<int> m_scriptRunDepth{0};
     std::atomic<unsigned> m_scriptRun{0};
     std::atomic<bool> m_interruptArmed{false};
     std::mutex m_interruptMutex;
     lua_State* m_interruptState = nullptr;
     unsigned m_interruptedRun = 0;
-    static void luaInterruptHook(lua_State* L, lua_Debug* ar);
-    // On the main thread: whether the run the hook fired in is the one asked
-    // to stop; otherwise the stale hook is cleared.
+    // On the main thread: whether the running script is the run asked to
+    // stop; either way the request is taken.
     bool takeInterrupt();
     // Raises the interrupt's Lua error when it is meant for the running script.
     static void raiseInterrupt(lua_State* L);

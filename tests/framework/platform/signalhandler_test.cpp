@@ -65,17 +65,22 @@ TEST_F(SignalHandlerTest, SignalsWhileACloseWaitsAreOneCloseAndEachLaterOneANewC
 TEST_F(SignalHandlerTest, AScriptRunningWhenTheSignalComesIsInterrupted)
 {
     g_lua.init();
-    std::atomic<bool> started{false};
+    std::atomic<bool> ready{false}, started{false};
     LuaGlobals().function("started", [&] { started = true; }).function("tick", [] {});
     std::thread sender([&] {
+        ready = true;
         while (!started)
             std::this_thread::yield();
         kill(getpid(), SIGINT);
     });
+    while (!ready)
+        std::this_thread::yield();
     std::string error;
     stdoutOf([&] {
         try {
-            g_lua.loadBuffer("started() while true do tick() end", "=spin");
+            // Interpreted: under the sanitizer, another thread's allocation
+            // after the JIT registered a trace deadlocks its unwinder.
+            g_lua.loadBuffer("jit.off() started() while true do tick() end", "=spin");
             g_lua.safeCall(0, 0);
         } catch (const LuaException& e) {
             error = e.what();
