@@ -2,6 +2,12 @@
 // named event raised with callLuaField against lua_getfield + lua_pcall by
 // hand. The calls run from a LuaJIT loop, as script code makes them; each
 // pair also runs side by side in one benchmark that reports binder / hand.
+//
+// Member calls are measured twice. With the lookup, obj:getX() finds the
+// method through our object events (accessor, the object's own fields, the
+// class methods) against a hand-written binding whose metatable's __index is
+// a C function looking the name up in its methods table. Without it, both
+// call a method fetched once into a local.
 
 #include <framework/luaengine/luabindings.h>
 
@@ -32,6 +38,14 @@ int handGetX(lua_State* L)
     return 1;
 }
 
+// The lookup a hand-written binding makes: the name in its methods table.
+int handIndex(lua_State* L)
+{
+    lua_settop(L, 2);
+    lua_rawget(L, lua_upvalueindex(1));
+    return 1;
+}
+
 int addInts(int a, int b)
 {
     return a + b;
@@ -53,10 +67,6 @@ public:
     {
         g_lua.init();
         LuaClass<BenchPoint>().method("getX", &BenchPoint::getX);
-        g_lua.getGlobal("BenchPoint");
-        g_lua.pushCFunction(&handGetX);
-        g_lua.setField("handGetX");
-        g_lua.pop();
         // Most bindings name a function; a lambda that captures nothing is
         // the other common form, and the binder calls the two differently.
         LuaGlobals().function("add", [](int a, int b) { return a + b; }).function("addPointer", &addInts);
@@ -66,24 +76,31 @@ public:
         point = stdext::shared_object_ptr<BenchPoint>(new BenchPoint);
         g_lua.pushObject(point);
         g_lua.setGlobal("point");
+        makeHandPoint();
         g_lua.loadBuffer("function point:onEvent(v) last = v end", "=bench");
         g_lua.safeCall(0, 0);
 
         m_memberLoop = loop("local p, s = point, 0 for i = 1, n do s = s + p:getX() end return s");
-        m_handMemberLoop = loop("local p, s = point, 0 for i = 1, n do s = s + p:handGetX() end return s");
+        m_handMemberLoop = loop("local p, s = handPoint, 0 for i = 1, n do s = s + p:getX() end return s");
+        m_memberNoLookupLoop = loop("local p, s = point, 0 local f = p.getX for i = 1, n do s = s + f(p) end return s");
+        m_handMemberNoLookupLoop =
+            loop("local p, s = handPoint, 0 local f = p.getX for i = 1, n do s = s + f(p) end return s");
         m_freeLoop = loop("local s = 0 for i = 1, n do s = add(s, 1) end return s");
         m_freePointerLoop = loop("local s = 0 for i = 1, n do s = addPointer(s, 1) end return s");
         m_handFreeLoop = loop("local s = 0 for i = 1, n do s = handAdd(s, 1) end return s");
     }
     ~LuaBench()
     {
-        for (int ref : {m_memberLoop, m_handMemberLoop, m_freeLoop, m_freePointerLoop, m_handFreeLoop})
+        for (int ref : {m_memberLoop, m_handMemberLoop, m_memberNoLookupLoop, m_handMemberNoLookupLoop, m_freeLoop,
+                        m_freePointerLoop, m_handFreeLoop})
             g_lua.unref(ref);
         g_lua.terminate();
     }
 
     void memberCalls(int n) { runLoop(m_memberLoop, n); }
     void handMemberCalls(int n) { runLoop(m_handMemberLoop, n); }
+    void memberNoLookupCalls(int n) { runLoop(m_memberNoLookupLoop, n); }
+    void handMemberNoLookupCalls(int n) { runLoop(m_handMemberNoLookupLoop, n); }
     void freeCalls(int n) { runLoop(m_freeLoop, n); }
     void freePointerCalls(int n) { runLoop(m_freePointerLoop, n); }
     void handFreeCalls(int n) { runLoop(m_handFreeLoop, n); }
@@ -109,6 +126,22 @@ public:
     stdext::shared_object_ptr<BenchPoint> point;
 
 private:
+    // The same object under a hand-written metatable: methods { getX = handGetX }.
+    void makeHandPoint()
+    {
+        lua_State* L = g_lua.getLuaState();
+        auto** slot = static_cast<LuaObject**>(lua_newuserdata(L, sizeof(LuaObject*)));
+        *slot = point.get();
+        lua_newtable(L); // metatable
+        lua_newtable(L); // methods
+        lua_pushcfunction(L, &handGetX);
+        lua_setfield(L, -2, "getX");
+        lua_pushcclosure(L, &handIndex, 1);
+        lua_setfield(L, -2, "__index");
+        lua_setmetatable(L, -2);
+        lua_setglobal(L, "handPoint");
+    }
+
     static int loop(const std::string& body)
     {
         g_lua.loadBuffer("return function(n) " + body + " end", "=bench");
@@ -123,7 +156,8 @@ private:
         benchmark::DoNotOptimize(g_lua.popInteger());
     }
 
-    int m_memberLoop, m_handMemberLoop, m_freeLoop, m_freePointerLoop, m_handFreeLoop;
+    int m_memberLoop, m_handMemberLoop, m_memberNoLookupLoop, m_handMemberNoLookupLoop, m_freeLoop, m_freePointerLoop,
+        m_handFreeLoop;
 };
 
 void runCalls(benchmark::State& state, void (LuaBench::*calls)(int))
@@ -141,6 +175,14 @@ void BM_Lua_BoundMemberCall(benchmark::State& state)
 void BM_Lua_HandWrittenMemberCall(benchmark::State& state)
 {
     runCalls(state, &LuaBench::handMemberCalls);
+}
+void BM_Lua_BoundMemberCallNoLookup(benchmark::State& state)
+{
+    runCalls(state, &LuaBench::memberNoLookupCalls);
+}
+void BM_Lua_HandWrittenMemberCallNoLookup(benchmark::State& state)
+{
+    runCalls(state, &LuaBench::handMemberNoLookupCalls);
 }
 void BM_Lua_BoundFreeCall(benchmark::State& state)
 {
@@ -197,6 +239,10 @@ void BM_Lua_MemberCallRatio(benchmark::State& state)
 {
     ratio(state, &LuaBench::memberCalls, &LuaBench::handMemberCalls);
 }
+void BM_Lua_MemberCallNoLookupRatio(benchmark::State& state)
+{
+    ratio(state, &LuaBench::memberNoLookupCalls, &LuaBench::handMemberNoLookupCalls);
+}
 void BM_Lua_FreeCallRatio(benchmark::State& state)
 {
     ratio(state, &LuaBench::freeCalls, &LuaBench::handFreeCalls);
@@ -214,12 +260,15 @@ void BM_Lua_CallLuaFieldRatio(benchmark::State& state)
 
 BENCHMARK(BM_Lua_BoundMemberCall);
 BENCHMARK(BM_Lua_HandWrittenMemberCall);
+BENCHMARK(BM_Lua_BoundMemberCallNoLookup);
+BENCHMARK(BM_Lua_HandWrittenMemberCallNoLookup);
 BENCHMARK(BM_Lua_BoundFreeCall);
 BENCHMARK(BM_Lua_BoundFunctionPointerCall);
 BENCHMARK(BM_Lua_HandWrittenFreeCall);
 BENCHMARK(BM_Lua_CallLuaField);
 BENCHMARK(BM_Lua_HandWrittenGetfieldPcall);
 BENCHMARK(BM_Lua_MemberCallRatio)->Iterations(200)->UseRealTime();
+BENCHMARK(BM_Lua_MemberCallNoLookupRatio)->Iterations(200)->UseRealTime();
 BENCHMARK(BM_Lua_FreeCallRatio)->Iterations(200)->UseRealTime();
 BENCHMARK(BM_Lua_FunctionPointerCallRatio)->Iterations(200)->UseRealTime();
 BENCHMARK(BM_Lua_CallLuaFieldRatio)->Iterations(200)->UseRealTime();

@@ -1,7 +1,7 @@
 #include "benchclient.h"
 
 #include <client/game.h>
-#include <client/gamebindings.h>
+#include <client/clientbindings.h>
 #include <client/spritemanager.h>
 #include <client/thingtypemanager.h>
 #include <framework/core/resourcemanager.h>
@@ -63,7 +63,7 @@ void writeThingFile(const std::string& path, const std::string& plain)
 Session::Session(const appearance::Layout& layout)
 {
     g_lua.init();
-    registerGameBindings();
+    registerClientBindings();
     g_resources.init(nullptr);
     // The resource manager keeps its machines across terminate.
     static const bool machineAdded = (g_resources.addMachine(Key, Iv, Machine::ThingFiles), true);

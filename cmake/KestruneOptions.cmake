@@ -31,6 +31,13 @@ if(NOT KESTRUNE_LOGIN_CLIENT_ID MATCHES "^[0-9]+$" OR KESTRUNE_LOGIN_CLIENT_ID G
   message(FATAL_ERROR "KESTRUNE_LOGIN_CLIENT_ID must be a whole number from 0 to 4294967295")
 endif()
 
+# Scripts share one Lua state; past this much memory a script's allocation
+# fails with the Lua error "not enough memory" instead of taking the machine.
+set(KESTRUNE_LUA_MEMORY_LIMIT_MB 2048 CACHE STRING "The most memory the Lua state may hold while a script runs, in MiB")
+if(NOT KESTRUNE_LUA_MEMORY_LIMIT_MB MATCHES "^[1-9][0-9]*$")
+  message(FATAL_ERROR "KESTRUNE_LUA_MEMORY_LIMIT_MB must be a whole number above 0")
+endif()
+
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})

@@ -1,17 +1,15 @@
 #include "client.h"
+#include "clientbindings.h"
 #include "game.h"
-#include "gamebindings.h"
 #include "map.h"
-#include "shaderbindings.h"
 #include "shadermanager.h"
 #include "spritemanager.h"
 #include "thingtypemanager.h"
 
-// The game layers register themselves here as they land.
+// The game layers initialise here as they land.
 void initClient()
 {
-    registerGameBindings();
-    registerShaderBindings();
+    registerClientBindings();
     g_shaders.init();
     g_things.init();
 }

@@ -2,9 +2,7 @@
 #include "game.h"
 #include "gamevaluecasts.h"
 #include "itemtype.h"
-#include "protocolloginbindings.h"
 #include "spritemanager.h"
-#include "thingbindings.h"
 #include "thingtype.h"
 #include "thingtypemanager.h"
 
@@ -133,6 +131,4 @@ void registerGameBindings()
         // does; the end time comes from the server's item timer only.
         .method("setCooldownEnd", &ThingType::setCooldownGroup);
 
-    registerThingBindings();
-    registerProtocolLoginBindings();
 }

@@ -1,13 +1,10 @@
 #include "shaderbindings.h"
 #include "shadermanager.h"
 
-#include <framework/graphics/shaderbindings.h>
 #include <framework/luaengine/luabindings.h>
 
 void registerShaderBindings()
 {
-    registerShaderProgramClasses();
-
     LuaSingleton("g_shaders", &g_shaders)
         .function("createShader", &ShaderManager::createShader)
         .function("createFragmentShader", &ShaderManager::createFragmentShader)

@@ -1,5 +1,5 @@
 #pragma once
 
-// The script interface of g_shaders, with the program classes it hands out.
-// Called by initClient.
+// The script interface of g_shaders; the program classes it hands out are
+// the framework's.
 void registerShaderBindings();

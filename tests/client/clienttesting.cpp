@@ -2,7 +2,7 @@
 #include "support/graphics/graphicstesting.h"
 
 #include <client/game.h>
-#include <client/gamebindings.h>
+#include <client/clientbindings.h>
 #include <client/spritemanager.h>
 #include <client/thingtypemanager.h>
 #include <framework/core/clock.h>
@@ -16,7 +16,7 @@ void ClientTest::SetUp()
     g_lua.init();
     // The game's classes build on the framework's, as in the program.
     registerNetBindings();
-    registerGameBindings();
+    registerClientBindings();
     g_things.init();
     g_logger.setOnLog([this](Fw::LogLevel, const std::string& message, int64) { m_logs.push_back(message); });
 }

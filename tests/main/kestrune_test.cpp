@@ -124,6 +124,37 @@ TEST_F(ProgramTest, OnCloseReturningTrueKeepsRunning)
     EXPECT_EQ(count(run.out(), "probe onClose"), 1);
 }
 
+TEST_F(ProgramTest, AfterAVetoedCloseTheNextSignalIsANewCloseAndTheSettingsAreSaved)
+{
+    buildData();
+    KestruneRun run(m_dir.path().string(), {"--veto-first-close"});
+    ASSERT_TRUE(run.waitForLine("probe onRun")) << run.out();
+    run.signal(SIGINT);
+    ASSERT_TRUE(run.waitForLine("probe vetoed")) << run.out();
+    run.signal(SIGTERM);
+    ASSERT_EQ(run.wait(), 0) << run.out() << run.err();
+    EXPECT_EQ(count(run.out(), "probe onClose"), 2) << run.out();
+    const std::vector<std::string> order{"probe onClose", "probe vetoed", "probe onClose", "probe onExit",
+                                         "probe onTerminate"};
+    EXPECT_EQ(linesWith(run.out(), order), order) << run.out();
+    EXPECT_NE(decipheredFile(m_dir.file(".bryx/config.kcx")).find("probe-saved: yes"), std::string::npos);
+}
+
+TEST_F(ProgramTest, ASignalInterruptsAStartUpScriptThatNeverReturns)
+{
+    buildData();
+    KestruneRun run(m_dir.path().string(), {"--hang-on-load"});
+    ASSERT_TRUE(run.waitForLine("probe hanging")) << run.out();
+    run.signal(SIGINT);
+    ASSERT_EQ(run.wait(), 0) << run.out() << run.err();
+    const std::string& out = run.out();
+    EXPECT_NE(out.find("Unable to load module 'probe'"), std::string::npos) << out;
+    EXPECT_NE(out.find("script interrupted by a close request"), std::string::npos) << out;
+    // the rest starts, and the close waiting since the signal ends the program in order
+    const std::vector<std::string> order{"game_interface onLoad", "band_d onLoad", "corelib onUnload"};
+    EXPECT_EQ(linesWith(out, order), order) << out;
+}
+
 TEST_F(ProgramTest, FatalStartsEndWithTheMessageAndExitCode)
 {
     struct Case

@@ -1,6 +1,7 @@
 #include "application.h"
 #include "asyncdispatcher.h"
 #include "buildsettings.h"
+#include "frameworkbindings.h"
 #include <framework/core/configmanager.h>
 #include "eventdispatcher.h"
 #include "logger.h"
@@ -8,29 +9,18 @@
 #include "resourcemanager.h"
 #include "resourcescriptfiles.h"
 
-#include <framework/graphics/fontbindings.h>
-#include <framework/graphics/graphicsbindings.h>
-#include <framework/graphics/particlebindings.h>
-#include <framework/luaengine/bindings/frameworkbindings.h>
 #include <framework/luaengine/luainterface.h>
 #include <framework/luaengine/luascriptfiles.h>
 #include <framework/net/connection.h>
-#include <framework/net/netbindings.h>
 #include <framework/net/netiocontext.h>
 #include <framework/platform/buildinfo.h>
 #include <framework/platform/crashhandler.h>
 #include <framework/platform/platform.h>
-#include <framework/platform/platformbindings.h>
 #include <framework/platform/signalhandler.h>
-#include <framework/platform/windowbindings.h>
 #include <framework/proxy/proxymanager.h>
-#include <framework/sound/soundbindings.h>
-#include <framework/ui/uibindings.h>
 #include <framework/util/crypt.h>
 
 #include <locale>
-
-void registerApplicationSingleton();
 
 // The token is the build's, so it is there before anything could send it.
 Application::Application() : m_loginClientToken(buildLoginClientToken()) {}
@@ -73,16 +63,6 @@ void Application::init(std::vector<std::string>& args)
 
     g_lua.init();
     registerFrameworkBindings();
-    // The layers above the runtime register theirs right after it, bottom up.
-    registerPlatformSingleton();
-    registerWindowSingletons();
-    registerApplicationSingleton();
-    registerNetBindings();
-    registerSoundBindings();
-    registerGraphicsBindings();
-    registerFontBindings();
-    registerParticleBindings();
-    registerUiBindings();
 
     g_proxy.init();
 }

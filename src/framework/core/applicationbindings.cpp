@@ -1,8 +1,9 @@
+#include "applicationbindings.h"
 #include "graphicalapplication.h"
 
 #include <framework/luaengine/luabindings.h>
 
-void registerApplicationSingleton()
+void registerApplicationBindings()
 {
     LuaSingleton("g_app", &g_app)
         .function("setName", &Application::setName)

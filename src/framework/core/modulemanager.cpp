@@ -64,9 +64,13 @@ ModulePtr ModuleManager::discoverModule(const std::string& moduleFile)
 
 void ModuleManager::autoLoadModules(int maxPriority)
 {
-    for (const auto& [priority, module] : m_autoLoadModules) {
-        if (priority > maxPriority)
-            break;
+    // Each automatic module is tried once per discovery: one that failed
+    // (a script error, a script out of memory, an interrupted one) is not run
+    // again by every later band. The entry goes before the load, so a script
+    // that discovers modules again cannot pull the map from under the loop.
+    while (!m_autoLoadModules.empty() && m_autoLoadModules.begin()->first <= maxPriority) {
+        const ModulePtr module = m_autoLoadModules.begin()->second;
+        m_autoLoadModules.erase(m_autoLoadModules.begin());
         module->load();
     }
 }

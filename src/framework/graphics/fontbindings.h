@@ -1,5 +1,4 @@
 #pragma once
 
-// The script interface of g_fonts; the application registers it with the
-// other layers' bindings.
+// The script interface of g_fonts; part of registerFrameworkBindings.
 void registerFontBindings();

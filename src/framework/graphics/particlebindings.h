@@ -1,5 +1,5 @@
 #pragma once
 
-// The script interface of g_particles and of the effect classes; the
-// application registers it with the other layers' bindings.
+// The script interface of g_particles and of the effect classes; part of
+// registerFrameworkBindings.
 void registerParticleBindings();

@@ -150,6 +150,9 @@ struct BoundFunction
 {
     LuaCppFunction function;
     int (*callback)(lua_State*);
+    // A function pointer the callback reads from the closure's second
+    // upvalue and calls itself, without going through the function above.
+    void* direct = nullptr;
 };
 
 // The C function of a bound call. A callable without state (a lambda that
@@ -182,9 +185,27 @@ template<typename F, typename R, typename... A> struct FreeCall
     }
 };
 
+// The C function of a bound function pointer: the pointer is the closure's
+// second upvalue, called directly.
+template<typename F, typename R, typename... A> int callPointer(lua_State* L)
+{
+    const F function = reinterpret_cast<F>(lua_touserdata(L, lua_upvalueindex(2)));
+    return LuaInterface::runCppCallback<true>(L, [function] {
+        auto args = takeArguments<A...>();
+        return callAndPush<R, A...>(function, args, std::index_sequence_for<A...>{});
+    });
+}
+
 template<typename F, typename R, typename... A> BoundFunction bind_fun_impl(F f, std::tuple<A...>*)
 {
-    return makeBound(FreeCall<F, R, A...>{std::move(f)});
+    if constexpr (std::is_pointer_v<F> && std::is_function_v<std::remove_pointer_t<F>>) {
+        BoundFunction bound = makeBound(FreeCall<F, R, A...>{f});
+        bound.callback = &callPointer<F, R, A...>;
+        bound.direct = reinterpret_cast<void*>(f);
+        return bound;
+    } else {
+        return makeBound(FreeCall<F, R, A...>{std::move(f)});
+    }
 }
 
 // A free or static function, or any function object.

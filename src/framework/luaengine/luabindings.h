@@ -19,10 +19,19 @@
 #include <string>
 #include <type_traits>
 
+// A second declaration of a class or singleton adds its names to the tables
+// of the first (the tables are made once); a later name replaces an earlier
+// one of the same name.
 template<class C, class B = LuaObject> class LuaClass
 {
 public:
-    LuaClass() { g_lua.registerClass<C, B>(); }
+    LuaClass()
+    {
+        if (!g_lua.isRegisteredClass(stdext::demangle_class<C>()))
+            g_lua.registerClass<C, B>();
+        else
+            VALIDATE(g_lua.hasScriptBase(stdext::demangle_class<C>(), stdext::demangle_class<B>()));
+    }
 
     // A member function of C or of a base (called with a colon), or a callable
     // whose first parameter is a counted pointer to C.
@@ -50,7 +59,8 @@ template<class O> class LuaSingleton
 public:
     LuaSingleton(std::string name, O* instance) : m_name(std::move(name)), m_instance(instance)
     {
-        g_lua.registerSingletonClass(m_name);
+        if (!g_lua.isGlobalTable(m_name))
+            g_lua.registerSingletonClass(m_name);
     }
 
     // A member function runs on the singleton; any other callable as it is.

@@ -16,6 +16,8 @@
 // in the binder, so the interface is visible to every binding.
 #include <lua.hpp>
 
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
@@ -48,6 +50,11 @@ public:
     void registerClassFunction(const std::string& className, const std::string& functionName,
                                const luabinder::BoundFunction& function);
     void registerGlobalFunction(const std::string& functionName, const luabinder::BoundFunction& function);
+    // Whether registerClass made the tables of the class in this state.
+    bool isRegisteredClass(const std::string& className);
+    // Whether the class's methods inherit from the base's (true for LuaObject itself).
+    bool hasScriptBase(const std::string& className, const std::string& baseClass);
+    bool isGlobalTable(const std::string& name);
 
     // The same through the binder: any native callable becomes a Lua function.
     template<class C, class B = LuaObject> void registerClass();
@@ -192,6 +199,34 @@ public:
     // checkPush, which is made here.
     template<bool uncheckedResults, typename Call> static int runCppCallback(lua_State* L, Call&& call);
 
+    // ---- memory ----------------------------------------------------------------
+    // While a script runs, an allocation that would take the state past the
+    // limit fails, which the script sees as the Lua error "not enough
+    // memory". Native code outside a script run is not held to it: its
+    // pushes are small and have no protected call to catch the error. The
+    // default is the build's setting; a new limit holds for later states too.
+    void setMemoryLimit(std::size_t bytes) { m_memoryLimit = bytes; }
+    std::size_t getMemoryLimit() const { return m_memoryLimit; }
+    std::size_t getMemoryUsed() const { return m_memoryUsed; }
+
+    // ---- interrupting a script -----------------------------------------------
+    enum class ScriptInterrupt {
+        NoScriptRunning,
+        Requested,
+        // Asked before for the same run, which has not stopped yet.
+        AlreadyRequested
+    };
+    // Safe from any thread. The run of a script that native code is in now
+    // (0: none); runs are numbered from 1 and nested calls belong to the
+    // outermost one.
+    unsigned runningScript() const;
+    // Safe from any thread: when native code is still in that run, the script
+    // raises the Lua error "script interrupted by a close request" once, at
+    // its next call of a native function. A loop that calls none is not
+    // stopped; nor is a script that catches the error and goes on. A second
+    // request for the same run says so.
+    ScriptInterrupt interruptRunningScript(unsigned run);
+
     // ---- bookkeeping ---------------------------------------------------------
     lua_State* getLuaState() const { return L; }
     int getTotalObjRefs() const { return m_totalObjRefs; }
@@ -204,6 +239,7 @@ public:
 
 private:
     friend class LuaCallScope;
+    friend class ScriptRun;
 
     // The plain C functions Lua calls.
     static int luaScriptLoader(lua_State* L);
@@ -214,15 +250,22 @@ private:
     static int luaCppFunctionCallback(lua_State* L);
     static int luaCollectCppFunction(lua_State* L);
 
-    // The object events of every class metatable.
-    int luaObjectGetEvent();
-    int luaObjectSetEvent();
+    // The object events of every class metatable; the first two are the
+    // lookups of every method call and field access, plain C closures.
+    static int luaObjectIndex(lua_State* L);
+    static int luaObjectNewIndex(lua_State* L);
+    static LuaObject* eventObject(lua_State* L, int metatable);
+    static void pushAccessorName(lua_State* L, const char* prefix, std::size_t& cached);
+    static void pushAccessor(lua_State* L, int metatable, const char* prefix, std::size_t& cached);
     int luaObjectEqualEvent();
     int luaObjectCollectEvent();
     friend class LuaObject;
 
     // The closure of the function userdata calls callback.
-    void pushCppFunction(const LuaCppFunction& func, int (*callback)(lua_State*));
+    void pushCppFunction(const LuaCppFunction& func, int (*callback)(lua_State*), void* direct = nullptr);
+    // Pads with nils or pops until exactly numRets of the rets results stay
+    // (all of them for -1); returns how many stayed.
+    int keepResults(int rets, int numRets);
     // Raises the Lua error of a native function that failed with m_cppCallFailure.
     [[noreturn]] void raiseCppCallFailure();
 
@@ -245,10 +288,44 @@ private:
     int m_classMetatablesRef;
     std::unordered_set<const void*> m_classMetatables;
     int m_errorHandlerRef;
+    // "get_" and "set_" names by bare key, shared by every class.
+    int m_getterNamesRef = LUA_NOREF;
+    int m_setterNamesRef = LUA_NOREF;
+    std::size_t m_getterNames = 0;
+    std::size_t m_setterNames = 0;
+    // Per class, the keys found to have no getter: most lookups skip the
+    // accessor tables. Every class's table is emptied when a script adds a
+    // name to any accessor table (their metatables see the new key).
+    int m_noGetterCachesRef = LUA_NOREF;
+    std::size_t m_noGetterEntries = 0;
+    static int luaAccessorAdded(lua_State* L);
+    static void dropNoGetterCaches(lua_State* L);
     // The class metatable objectSlot found last (it stays in the set while the state lives).
     const void* m_lastClassMetatable;
     std::unordered_map<std::type_index, int> m_metatableCache;
     int m_stateId;
+
+    static void* limitedAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize);
+    lua_Alloc m_alloc = nullptr;
+    void* m_allocData = nullptr;
+    std::size_t m_memoryUsed = 0;
+    std::size_t m_memoryLimit;
+
+    // The runs of scripts from native code (safeCall, call), counted on the
+    // main thread and read by interruptRunningScript; the request is made
+    // and taken under the mutex, which also tells whether the state exists.
+    std::atomic<int> m_scriptRunDepth{0};
+    std::atomic<unsigned> m_scriptRun{0};
+    std::atomic<bool> m_interruptArmed{false};
+    std::mutex m_interruptMutex;
+    lua_State* m_interruptState = nullptr;
+    unsigned m_interruptedRun = 0;
+    // On the main thread: whether the running script is the run asked to
+    // stop; either way the request is taken.
+    bool takeInterrupt();
+    // Raises the interrupt's Lua error when it is meant for the running script.
+    static void raiseInterrupt(lua_State* L);
+    void endInterrupt();
     std::string m_cppCallFailure;
 };
 
@@ -283,6 +360,9 @@ private:
 
 template<bool uncheckedResults, typename Call> int LuaInterface::runCppCallback(lua_State* L, Call&& call)
 {
+    // A loop that calls native code meets the interrupt here.
+    if (g_lua.m_interruptArmed.load(std::memory_order_relaxed)) [[unlikely]]
+        g_lua.raiseInterrupt(L);
     LuaCallScope scope(L, true);
     try {
         const int numRets = call();

@@ -187,18 +187,15 @@ int push_luavalue(const Position& pos)
 
 bool luavalue_cast(int index, Position& pos)
 {
-    if (g_lua.isTable(index)) {
-        const int table = absoluteIndex(index);
-        pos = Position(static_cast<int>(intField(table, "x")), static_cast<int>(intField(table, "y")),
-                       static_cast<uint8>(intField(table, "z")));
-        return true;
-    }
-    // The invalid position goes to Lua as nil, so nil comes back as it.
-    if (g_lua.isNil(index)) {
-        pos = Position();
-        return true;
-    }
-    return false;
+    // Only a table is a position: the invalid one goes to Lua as nil, and a
+    // nil handed back where a position is wanted is a script's mistake, not
+    // a way to name the invalid position.
+    if (!g_lua.isTable(index))
+        return false;
+    const int table = absoluteIndex(index);
+    pos = Position(static_cast<int>(intField(table, "x")), static_cast<int>(intField(table, "y")),
+                   static_cast<uint8>(intField(table, "z")));
+    return true;
 }
 
 int push_luavalue(const LuaCppFunction& func)

@@ -3,7 +3,7 @@
 
 #include <framework/luaengine/luabindings.h>
 
-void registerPlatformSingleton()
+void registerPlatformBindings()
 {
     LuaSingleton("g_platform", &g_platform)
         .function("spawnProcess", &Platform::spawnProcess)

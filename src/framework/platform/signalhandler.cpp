@@ -1,8 +1,11 @@
 #include "signalhandler.h"
 
 #include <framework/core/eventdispatcher.h>
+#include <framework/core/logger.h>
+#include <framework/luaengine/luainterface.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 
 #include <fcntl.h>
@@ -120,6 +123,26 @@ void SignalHandler::receive(int readFd)
     }
 }
 
+bool SignalHandler::waitCloseStarted()
+{
+    std::unique_lock lock(m_mutex);
+    return m_handledChanged.wait_for(lock, std::chrono::milliseconds(500), [&] { return !m_closePosted; });
+}
+
+void SignalHandler::endByDefault(int signal)
+{
+    g_logger.warning("the running script did not stop at the close request; the signal ends the program");
+    struct sigaction action
+    {
+    };
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    // This thread alone takes the signal, so the default action happens here.
+    raise(signal);
+    std::_Exit(128 + signal);
+}
+
 void SignalHandler::onSignal(int signal)
 {
     if (signal == SIGINT || signal == SIGTERM) {
@@ -127,10 +150,23 @@ void SignalHandler::onSignal(int signal)
         // second close would run into a half torn-down program.
         const bool stopping = m_isStopping && m_isStopping();
         const bool terminated = m_isTerminated && m_isTerminated();
-        if (!m_closePosted && !stopping && !terminated) {
-            m_closePosted = true;
-            if (m_closeRequest)
-                g_dispatcher.addEvent(m_closeRequest);
+        if (!stopping && !terminated) {
+            const unsigned run = g_lua.runningScript();
+            if (m_closeRequest && !m_closePosted.exchange(true)) {
+                g_dispatcher.addEvent([this, request = m_closeRequest] {
+                    {
+                        std::lock_guard lock(m_mutex);
+                        m_closePosted = false;
+                    }
+                    m_handledChanged.notify_all();
+                    request();
+                });
+            }
+            // A script that ends soon (an event handler) is left alone; one
+            // that keeps the main thread from the close is interrupted.
+            if (run != 0 && !waitCloseStarted() &&
+                g_lua.interruptRunningScript(run) == LuaInterface::ScriptInterrupt::AlreadyRequested)
+                endByDefault(signal);
         }
     }
     {

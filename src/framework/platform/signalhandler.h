@@ -1,12 +1,19 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <csignal>
 #include <functional>
 #include <mutex>
 #include <thread>
 
-// Turns SIGINT and SIGTERM into one close request for the application.
+// Turns SIGINT and SIGTERM into close requests for the application: one at
+// a time, a signal that comes while one waits to run is part of it; once it
+// has run (even vetoed by a script) the next signal is a new one. A script
+// that still keeps the main thread from the close half a second after the
+// signal is interrupted, so that the close can run; when that run has not
+// stopped by the next signal (a loop the JIT compiled, a script that caught
+// the error), that signal ends the program by its default action.
 //
 // The signal handler itself only writes the signal's number into a pipe (the
 // one thing that is safe in a signal handler); a thread of our own reads it
@@ -45,12 +52,15 @@ public:
 private:
     void receive(int readFd);
     void onSignal(int signal);
+    // Waits a short while for the posted close to start running.
+    bool waitCloseStarted();
+    [[noreturn]] void endByDefault(int signal);
 
     std::function<void()> m_closeRequest;
     Predicate m_isStopping;
     Predicate m_isTerminated;
-    // The close is posted once per installation, however many signals follow.
-    bool m_closePosted = false;
+    // A close is posted and has not run yet.
+    std::atomic<bool> m_closePosted{false};
 
     std::thread m_receiver;
     int m_pipe[2] = {-1, -1};

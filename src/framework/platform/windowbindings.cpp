@@ -4,7 +4,7 @@
 
 #include <framework/luaengine/luabindings.h>
 
-void registerWindowSingletons()
+void registerWindowBindings()
 {
     LuaSingleton("g_window", &g_window)
         .function("move", &PlatformWindow::move)

@@ -1,5 +1,5 @@
 #pragma once
 
-// The script interface of g_window and g_mouse; the application calls it
-// with the other platform bindings.
-void registerWindowSingletons();
+// The script interface of g_window and g_mouse; part of
+// registerFrameworkBindings.
+void registerWindowBindings();

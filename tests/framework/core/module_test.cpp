@@ -3,7 +3,7 @@
 
 #include <framework/core/modulemanager.h>
 #include <framework/core/resourcescriptfiles.h>
-#include <framework/luaengine/bindings/frameworkbindings.h>
+#include <framework/luaengine/bindings/bindings.h>
 #include <framework/luaengine/luainterface.h>
 
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ protected:
         ResourcesTest::SetUp();
         m_data = mountDir("data");
         openLua();
-        registerFrameworkBindings();
+        registerModuleBindings();
         setScriptFiles(std::make_unique<ResourceScriptFiles>());
     }
     void TearDown() override
@@ -72,9 +72,14 @@ TEST_F(ModuleTest, DependencyFaultsFailTheLoadAndLoadNothing)
          false,
          {"ERROR: Unable to load module 'b': dependency 'zzz' was not found",
           "ERROR: Unable to load module 'a': dependency 'b' has failed to load"}},
-        {"itself", {{"a", "  dependencies:\n    - a\n"}}, false, {"ERROR: Unable to load module 'a': cannot depend on itself"}},
+        {"itself",
+         {{"a", "  dependencies:\n    - a\n"}},
+         false,
+         {"ERROR: Unable to load module 'a': cannot depend on itself"}},
         // "[ ]" parses as one empty item; it must not become a module named "".
-        {"empty lists", {{"a", "  dependencies: [ ]\n  scripts: [ ]\n  load-later: [ ]\n"}}, true,
+        {"empty lists",
+         {{"a", "  dependencies: [ ]\n  scripts: [ ]\n  load-later: [ ]\n"}},
+         true,
          {"Loaded module 'a' in "}},
     };
     for (const Case& c : cases) {
@@ -157,6 +162,21 @@ TEST_F(ModuleTest, AutoLoadBandsAndUnloadOrder)
     stdoutOf([] { g_modules.unloadModules(); });
     for (const ModulePtr& module : g_modules.getModules())
         EXPECT_FALSE(module->isLoaded()) << module->getName();
+}
+
+TEST_F(ModuleTest, AFailedAutomaticModuleIsTriedOnceNotInEveryLaterBand)
+{
+    writeModule("broken", "  autoload: true\n  autoload-priority: 10\n  scripts: [ main ]\n");
+    write("/broken/main.ksx", "tries = (tries or 0) + 1\nerror('broken on purpose')\n");
+    stdoutOf([] { g_modules.discoverModules(); });
+    std::string out;
+    for (int band : {99, 499, 999, 9999})
+        out += stdoutOf([band] { g_modules.autoLoadModules(band); });
+    EXPECT_EQ(eval<std::string>("tostring(tries)"), "1") << out;
+    EXPECT_NE(out.find("Unable to load module 'broken'"), std::string::npos) << out;
+    // asked for by name it is tried again
+    stdoutOf([] { EXPECT_FALSE(g_modules.getModule("broken")->load()); });
+    EXPECT_EQ(eval<std::string>("tostring(tries)"), "2");
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "support/luaengine/luatest.h"
 
-#include <framework/luaengine/bindings/frameworkbindings.h>
+#include <framework/luaengine/bindings/bindings.h>
 #include <framework/util/crypt.h>
 
 namespace {
@@ -11,7 +11,7 @@ protected:
     void SetUp() override
     {
         LuaTest::SetUp();
-        registerFrameworkBindings();
+        registerCryptBindings();
         g_crypt.setMachineKeyFactsSource([] { return MachineKeyFacts{"bryx", "cpu", "Linux x86_64", "/home/u/"}; });
     }
     void TearDown() override

@@ -3,7 +3,7 @@
 #include <framework/core/clock.h>
 #include <framework/core/eventdispatcher.h>
 #include <framework/core/logger.h>
-#include <framework/luaengine/bindings/frameworkbindings.h>
+#include <framework/luaengine/bindings/bindings.h>
 #include <framework/luaengine/luabindings.h>
 
 namespace {
@@ -14,7 +14,13 @@ protected:
     void SetUp() override
     {
         LuaTest::SetUp();
-        registerFrameworkBindings();
+        registerEventBindings();
+        registerDispatcherBindings();
+        registerClockBindings();
+        registerLoggerBindings();
+        registerGeometryBindings();
+        registerStringBindings();
+        registerPositionBindings();
         // whatever earlier tests left queued is not ours
         stdoutOf([] { g_dispatcher.poll(); });
     }

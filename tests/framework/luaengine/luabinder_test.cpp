@@ -320,4 +320,18 @@ TEST_F(LuaBinderTest, NativeFunctionsHandedToLuaAreCallable)
     run("local add5 = makeAdder(5) assert(add5(1) == 6 and add5(2) == 7) assert(noFunction() == nil)");
 }
 
+TEST_F(LuaBinderTest, ALaterDeclarationExtendsTheTablesOfTheFirst)
+{
+    run("BinderShape.scriptHelper = function(self) return 'kept' end shapeTable = BinderShape");
+    LuaClass<BinderShape>().method("doubled", [](const BinderShapePtr& self) { return self->getX() * 2; });
+    LuaSingleton("g_calc", &g_binderCalculator).function("minus", [](int v) { return 100 - v; });
+    run(R"(
+        assert(BinderShape == shapeTable)
+        local shape = BinderShape.create(4)
+        assert(shape:getX() == 4 and shape:doubled() == 8 and shape:scriptHelper() == 'kept')
+        assert(BinderCircle.create():doubled() == 0, 'a derived class reaches the added name')
+        assert(g_calc.plus(1) == 101 and g_calc.minus(1) == 99)
+    )");
+}
+
 } // namespace

@@ -92,6 +92,25 @@ TEST_F(LuaObjectTest, ScriptAccessorsComeBeforeFieldsAndAreInherited)
     )");
 }
 
+// Lookups remember which names a class has no accessor for; an accessor a
+// script adds later, on the class, a base or the root, is still found.
+TEST_F(LuaObjectTest, AccessorsAddedAfterALookupAreFound)
+{
+    pushGlobal("child", ObjectProbePtr(new ObjectProbeChild));
+    run(R"(
+        child.color = 'own'
+        for i = 1, 3 do assert(child.color == 'own' and child.weight == nil and child.mood == nil) end
+        ObjectProbe_fieldmethods.get_color = function(self) return 'from base' end
+        assert(child.color == 'from base')
+        function LuaObject_fieldmethods.get_weight(self) return 70 end
+        assert(child.weight == 70)
+        ObjectProbeChild_fieldmethods.get_mood = function(self) return 'fine' end
+        assert(child.mood == 'fine' and child:greet() ~= nil)
+        LuaObject_fieldmethods.get_weight = nil
+        assert(child.weight == nil)
+    )");
+}
+
 TEST_F(LuaObjectTest, EqualityIsIdentityAndEveryPushIsANewUserdata)
 {
     ObjectProbePtr a(new ObjectProbe);
@@ -162,7 +181,7 @@ TEST_F(LuaObjectTest, ObjectEventsCalledByHandOnOtherValuesAreLuaErrors)
     pushGlobal("x", ObjectProbePtr(new ObjectProbe));
     run("getmetatable(x).__gc(x) ObjectProbe_mt.__gc(42)");
     EXPECT_EQ(ObjectProbe::alive, 0);
-    EXPECT_NE(stdoutOf([&] { errorOf("x:greet()"); }).find("not an object"), std::string::npos);
+    EXPECT_NE(errorOf("x:greet()").find("not an object"), std::string::npos);
     run("x = nil");
     g_lua.collectGarbage();
 }

@@ -239,3 +239,17 @@ TEST(LuaStateLifecycleTest, InitWorksAgainAfterTerminateInTheSameProcess)
 }
 
 } // namespace
+
+TEST_F(LuaStateTest, AScriptPastTheMemoryLimitFailsWithNotEnoughMemory)
+{
+    const std::size_t limit = g_lua.getMemoryLimit();
+    EXPECT_GE(limit, std::size_t(1) << 30) << "the build's default is generous";
+    g_lua.setMemoryLimit(g_lua.getMemoryUsed() + (std::size_t(32) << 20));
+    const std::string error = errorOf("local t = {} for i = 1, 1e8 do t[i] = string.rep('x', 100) .. i end");
+    g_lua.setMemoryLimit(limit);
+    EXPECT_NE(error.find("not enough memory"), std::string::npos) << error;
+    g_lua.collectGarbage();
+    EXPECT_LT(g_lua.getMemoryUsed(), std::size_t(16) << 20);
+    // the state goes on
+    EXPECT_EQ(eval<int>("#string.rep('y', 1000)"), 1000);
+}

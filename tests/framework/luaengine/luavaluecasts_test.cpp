@@ -1,5 +1,7 @@
 #include "support/luaengine/luatest.h"
 
+#include <framework/luaengine/luabindings.h>
+
 #include <algorithm>
 #include <map>
 #include <string>
@@ -168,10 +170,21 @@ TEST_F(LuaValueCastsTest, PositionsAreTablesAndTheInvalidOneIsNil)
     EXPECT_EQ(pos, Position(1, 2, 3));
     EXPECT_TRUE(cast("{x = 1}", pos));
     EXPECT_EQ(pos, Position(1, 0, 0));
-    EXPECT_TRUE(cast("nil", pos));
-    EXPECT_FALSE(pos.isValid());
-    EXPECT_FALSE(cast("'1 2 3'", pos));
-    EXPECT_FALSE(cast("5", pos));
+    EXPECT_TRUE(cast("{x = '7', y = 8.9, z = 263}", pos));
+    EXPECT_EQ(pos, Position(7, 8, 7));
+    // only a table converts: the nil of the invalid position handed back is an error
+    for (const char* value : {"nil", "'1 2 3'", "5", "true"})
+        EXPECT_FALSE(cast(value, pos)) << value;
+
+    LuaGlobals().function("floorOf", [](const Position& p) { return static_cast<int>(p.z); });
+    EXPECT_EQ(eval<int>("floorOf({x = 1, y = 2, z = 9})"), 9);
+    const std::pair<const char*, const char*> refused[] = {{"nil", "nil"}, {"3", "number"}, {"'a'", "string"}};
+    for (const auto& [value, type] : refused) {
+        const std::string error = errorOf(std::string("floorOf(") + value + ")");
+        EXPECT_NE(error.find(std::string("attempt to cast a '") + type + "' lua value to 'Position'"),
+                  std::string::npos)
+            << error;
+    }
 }
 
 TEST_F(LuaValueCastsTest, Containers)

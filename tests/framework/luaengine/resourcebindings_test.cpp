@@ -2,7 +2,7 @@
 
 #include <framework/core/configmanager.h>
 #include <framework/core/resourcescriptfiles.h>
-#include <framework/luaengine/bindings/frameworkbindings.h>
+#include <framework/luaengine/bindings/bindings.h>
 #include <framework/luaengine/luascriptfiles.h>
 
 #include <support/core/resourcetesting.h>
@@ -19,7 +19,8 @@ protected:
     void SetUp() override
     {
         LuaTest::SetUp();
-        registerFrameworkBindings();
+        registerResourceBindings();
+        registerConfigBindings();
         startResources(tmp);
         root = tmp.file("root");
         std::filesystem::create_directories(root);

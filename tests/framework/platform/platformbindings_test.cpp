@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         openLua();
-        registerPlatformSingleton();
+        registerPlatformBindings();
         setGlobalString("helper", helperPath());
         setGlobalString("dir", m_dir.path().string());
     }

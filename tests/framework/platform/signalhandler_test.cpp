@@ -1,10 +1,14 @@
 #include <framework/core/eventdispatcher.h>
+#include <framework/luaengine/luabindings.h>
 #include <framework/platform/signalhandler.h>
+
+#include <support/capture.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <csignal>
+#include <thread>
 
 #include <unistd.h>
 
@@ -45,13 +49,52 @@ protected:
 
 } // namespace
 
-TEST_F(SignalHandlerTest, TwoInterruptsPostOneClose)
+TEST_F(SignalHandlerTest, SignalsWhileACloseWaitsAreOneCloseAndEachLaterOneANewClose)
 {
     send(SIGINT);
-    EXPECT_EQ(closes(), 1);
     send(SIGINT);
-    send(SIGTERM);
     EXPECT_EQ(closes(), 1);
+    // the close ran (and, say, a script vetoed it): the user asks again
+    send(SIGTERM);
+    send(SIGINT);
+    EXPECT_EQ(closes(), 2);
+    send(SIGINT);
+    EXPECT_EQ(closes(), 3);
+}
+
+TEST_F(SignalHandlerTest, AScriptRunningWhenTheSignalComesIsInterrupted)
+{
+    g_lua.init();
+    std::atomic<bool> ready{false}, started{false};
+    LuaGlobals().function("started", [&] { started = true; }).function("tick", [] {});
+    std::thread sender([&] {
+        ready = true;
+        while (!started)
+            std::this_thread::yield();
+        kill(getpid(), SIGINT);
+    });
+    while (!ready)
+        std::this_thread::yield();
+    std::string error;
+    stdoutOf([&] {
+        try {
+            // Interpreted: under the sanitizer, another thread's allocation
+            // after the JIT registered a trace deadlocks its unwinder.
+            g_lua.loadBuffer("jit.off() started() while true do tick() end", "=spin");
+            g_lua.safeCall(0, 0);
+        } catch (const LuaException& e) {
+            error = e.what();
+        }
+    });
+    sender.join();
+    ASSERT_TRUE(g_signalHandler.waitHandled(++m_sent, 10000));
+    EXPECT_NE(error.find("script interrupted by a close request"), std::string::npos) << error;
+    EXPECT_EQ(closes(), 1);
+    // the request ended with the run it stopped
+    g_lua.loadBuffer("local n = 0 for i = 1, 1000 do n = n + i; tick() end return n", "=next");
+    EXPECT_EQ(g_lua.safeCall(0, 1), 1);
+    EXPECT_EQ(g_lua.popInteger(), 500500);
+    g_lua.terminate();
 }
 
 TEST_F(SignalHandlerTest, TheCloseRunsOnTheThreadThatPolls)
@@ -101,6 +144,32 @@ TEST(SignalHandlerDeathTest, AfterRestoringAnInterruptEndsTheProcess)
             kill(getpid(), SIGINT);
             for (;;)
                 pause();
+        },
+        testing::KilledBySignal(SIGINT), "");
+}
+
+// A run that never reaches the interrupt (here native code that blocks; a
+// loop the JIT compiled is the other case) cannot close in order: the next
+// signal ends the program as if nobody handled it.
+TEST(SignalHandlerDeathTest, ARunThatIgnoresTheInterruptEndsByTheNextSignal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            signal(SIGINT, SIG_DFL);
+            g_signalHandler.install([] {});
+            g_lua.init();
+            LuaGlobals().function("block", [] {
+                std::thread([] {
+                    kill(getpid(), SIGINT);
+                    g_signalHandler.waitHandled(1, 10000);
+                    kill(getpid(), SIGINT);
+                }).detach();
+                for (;;)
+                    pause();
+            });
+            g_lua.loadBuffer("block()", "=block");
+            g_lua.safeCall(0, 0);
         },
         testing::KilledBySignal(SIGINT), "");
 }

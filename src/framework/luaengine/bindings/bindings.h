@@ -1,18 +1,17 @@
 #pragma once
 
-// One registration function per bound class, singleton or group of globals;
-// each is defined in its own binding file and ends in a declaration table.
-void registerEventClass();
-void registerScheduledEventClass();
-void registerDispatcherSingleton();
-void registerClockSingleton();
-void registerLoggerSingleton();
-void registerGeometryGlobals();
-void registerStringGlobals();
-void registerPositionGlobals();
-void registerModuleClass();
-void registerModuleManagerSingleton();
-void registerResourcesSingleton();
-void registerConfigClass();
-void registerConfigManagerSingleton();
-void registerCryptSingleton();
+// The runtime layer's binding files, one registration function each, named
+// after its file (clockbindings.cpp: registerClockBindings). The order in
+// which they run is the list in registerFrameworkBindings
+// (framework/core/frameworkbindings.cpp).
+void registerClockBindings();
+void registerConfigBindings();
+void registerCryptBindings();
+void registerDispatcherBindings();
+void registerEventBindings();
+void registerGeometryBindings();
+void registerLoggerBindings();
+void registerModuleBindings();
+void registerPositionBindings();
+void registerResourceBindings();
+void registerStringBindings();

@@ -3,7 +3,7 @@
 #include <framework/core/clock.h>
 #include <framework/luaengine/luabindings.h>
 
-void registerClockSingleton()
+void registerClockBindings()
 {
     LuaSingleton("g_clock", &g_clock)
         .function("micros", &Clock::micros)

@@ -5,7 +5,7 @@
 #include <framework/luaengine/luaqzmlcasts.h>
 #include <framework/qzml/qzmlnode.h>
 
-void registerConfigClass()
+void registerConfigBindings()
 {
     LuaClass<Config>()
         .method("save", &Config::save)
@@ -19,10 +19,7 @@ void registerConfigClass()
         .method("mergeNode", &Config::mergeNode)
         .method("getNode", &Config::getNode)
         .method("getFileName", &Config::getFileName);
-}
 
-void registerConfigManagerSingleton()
-{
     LuaSingleton("g_configs", &g_configs)
         .function("getSettings", &ConfigManager::getSettings)
         .function("loadSettings", &ConfigManager::loadSettings)

@@ -3,7 +3,7 @@
 #include <framework/luaengine/luabindings.h>
 #include <framework/util/crypt.h>
 
-void registerCryptSingleton()
+void registerCryptBindings()
 {
     // Scripts always bind protected texts to the machine identifier; they
     // cannot pass the flag.

@@ -3,7 +3,7 @@
 #include <framework/core/eventdispatcher.h>
 #include <framework/luaengine/luabindings.h>
 
-void registerDispatcherSingleton()
+void registerDispatcherBindings()
 {
     LuaSingleton("g_dispatcher", &g_dispatcher)
         .function("addEvent", &EventDispatcher::addEvent)

@@ -4,17 +4,14 @@
 #include <framework/core/scheduledevent.h>
 #include <framework/luaengine/luabindings.h>
 
-void registerEventClass()
+void registerEventBindings()
 {
     LuaClass<Event>()
         .method("cancel", &Event::cancel)
         .method("execute", &Event::execute)
         .method("isCanceled", &Event::isCanceled)
         .method("isExecuted", &Event::isExecuted);
-}
 
-void registerScheduledEventClass()
-{
     LuaClass<ScheduledEvent, Event>()
         .method("nextCycle", &ScheduledEvent::nextCycle)
         .method("ticks", &ScheduledEvent::ticks)

@@ -16,7 +16,7 @@ template<typename T> std::string toText(const T& value)
 }
 } // namespace
 
-void registerGeometryGlobals()
+void registerGeometryBindings()
 {
     LuaGlobals()
         .function("torect", &fromText<Rect>)

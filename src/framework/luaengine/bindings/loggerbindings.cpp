@@ -3,7 +3,7 @@
 #include <framework/core/logger.h>
 #include <framework/luaengine/luabindings.h>
 
-void registerLoggerSingleton()
+void registerLoggerBindings()
 {
     LuaSingleton("g_logger", &g_logger)
         .function("log", &Logger::log)

@@ -3,7 +3,7 @@
 #include <framework/core/modulemanager.h>
 #include <framework/luaengine/luabindings.h>
 
-void registerModuleClass()
+void registerModuleBindings()
 {
     LuaClass<Module>()
         .method("load", &Module::load)
@@ -12,6 +12,7 @@ void registerModuleClass()
         .method("canReload", &Module::canReload)
         .method("canUnload", &Module::canUnload)
         .method("isLoaded", &Module::isLoaded)
+        // "isReloadble" is the name scripts call; the missing "a" is kept on purpose.
         .method("isReloadble", &Module::isReloadable)
         .method("isSandboxed", &Module::isSandboxed)
         .method("isAutoLoad", &Module::isAutoLoad)
@@ -27,10 +28,7 @@ void registerModuleClass()
             lua->clearStack();
             return module->getSandbox(lua);
         });
-}
 
-void registerModuleManagerSingleton()
-{
     LuaSingleton("g_modules", &g_modules)
         .function("discoverModules", &ModuleManager::discoverModules)
         .function("autoLoadModules", &ModuleManager::autoLoadModules)

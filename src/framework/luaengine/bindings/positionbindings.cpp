@@ -3,7 +3,7 @@
 #include <framework/luaengine/luabindings.h>
 #include <framework/util/position.h>
 
-void registerPositionGlobals()
+void registerPositionBindings()
 {
     LuaGlobals().function("getAngleFromPos", &getAngleFromPos).function("getDirectionFromPos", &getDirectionFromPos);
 }

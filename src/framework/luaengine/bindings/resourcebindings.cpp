@@ -3,7 +3,7 @@
 #include <framework/core/resourcemanager.h>
 #include <framework/luaengine/luabindings.h>
 
-void registerResourcesSingleton()
+void registerResourceBindings()
 {
     LuaSingleton("g_resources", &g_resources)
         .function("setupUserWriteDir", &ResourceManager::setupUserWriteDir)

@@ -12,7 +12,7 @@ std::string ucwordsCopy(std::string text)
 }
 } // namespace
 
-void registerStringGlobals()
+void registerStringBindings()
 {
     LuaGlobals()
         .function("stringtoip", &stdext::string_to_ip)

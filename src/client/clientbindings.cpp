@@ -1,0 +1,17 @@
+#include "clientbindings.h"
+#include "gamebindings.h"
+#include "protocolloginbindings.h"
+#include "shaderbindings.h"
+#include "thingbindings.h"
+
+// Every binding file of the client, in the order their tables are
+// registered, with the framework's naming rule (`<name>bindings.cpp` has
+// `register<Name>Bindings`). The client's classes derive from framework
+// classes, whose tables registerFrameworkBindings has made already.
+void registerClientBindings()
+{
+    registerGameBindings();
+    registerThingBindings();
+    registerProtocolLoginBindings();
+    registerShaderBindings();
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// The script interface of g_app.
+void registerApplicationBindings();
