@@ -12,6 +12,8 @@ void initClient()
 {
     registerGameBindings();
     registerShaderBindings();
+    g_map.setAwareRange(AwareRange{10, 13, 11, 12});
+    g_map.setShowAnimations(true);
     g_shaders.init();
     g_things.init();
 }
