@@ -52,6 +52,11 @@ void Map::removeMapView(const MapViewPtr& mapView)
     removeFirst(m_mapViews, mapView);
 }
 
+void Map::removeTileListener(const MinimapPtr& minimap)
+{
+    removeFirst(m_tileListeners, minimap);
+}
+
 void Map::requestVisibleTilesCacheUpdate()
 {
     for (const MapViewPtr& mapView : m_mapViews)

@@ -74,6 +74,7 @@ public:
     void removeMapView(const MapViewPtr& mapView);
     MapViewPtr getFirstMapView() const { return m_mapViews.empty() ? nullptr : m_mapViews.front(); }
     void addTileListener(const MinimapPtr& minimap) { m_tileListeners.push_back(minimap); }
+    void removeTileListener(const MinimapPtr& minimap);
     void notifyTileUpdate(const Position& pos);
 
     void clean();
