@@ -2,6 +2,7 @@
 #include "game.h"
 #include "gamevaluecasts.h"
 #include "itemtype.h"
+#include "mapbindings.h"
 #include "spritemanager.h"
 #include "thingbindings.h"
 #include "thingtype.h"
@@ -133,4 +134,5 @@ void registerGameBindings()
         .method("setCooldownEnd", &ThingType::setCooldownGroup);
 
     registerThingBindings();
+    registerMapBindings();
 }

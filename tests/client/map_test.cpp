@@ -402,3 +402,31 @@ TEST_F(MapTest, FindItemsByIdAndColouring)
     g_map.setWidth(300);
     EXPECT_EQ(g_map.getSize(), Size(300, 0));
 }
+
+TEST_F(MapTest, ScriptsReachTheMapAndItsTiles)
+{
+    g_map.setAwareRange(AwareRange{10, 13, 11, 12});
+    runLua(R"(
+        local pos = {x = 40, y = 41, z = 7}
+        g_map.createTile(pos)
+        g_map.addThing(Item.create(100), pos, -1)
+        g_map.addThing(Item.create(101), pos, -1)
+        tile = g_map.getTile(pos)
+    )");
+    EXPECT_EQ(evalLua("tile:getThingCount() .. ' ' .. tile:getTopThing():getId() .. ' ' .. tile:getGround():getId()"),
+              "2 101 100");
+    EXPECT_EQ(evalLua("tostring(tile:isWalkable(false)) .. ' ' .. tostring(tile:isClickable()) .. ' ' .. "
+                      "tile:getPosition().y .. ' ' .. #tile:getItems()"),
+              "true true 41 2");
+    EXPECT_EQ(evalLua("tostring(g_map.getTile({x = 65535, y = 0, z = 7}))"), "nil");
+    EXPECT_EQ(evalLua("g_map.getAwareRange().right .. ' ' .. g_map.getAwareRange().left"), "13 12");
+    EXPECT_EQ(evalLua("(function() local n = 0 for pos, item in pairs(g_map.findItemsById(101, 5)) do "
+                      "n = n + pos.x + item:getId() end return n end)()"),
+              "141");
+    runLua("tile:setFlag(3) g_map.removeThingByPos({x = 40, y = 41, z = 7}, 1) g_map.setShowZone(4, true)");
+    EXPECT_EQ(evalLua("tile:getFlags() .. ' ' .. tile:getThingCount() .. ' ' .. tostring(g_map.showZone(4)) .. ' ' .. "
+                      "#g_map.getTiles(7) .. ' ' .. tostring(g_map.isForcingAnimations())"),
+              "3 1 true 1 true");
+    runLua("tile = nil");
+    g_map.setShowZones(false);
+}
