@@ -10,6 +10,8 @@
 void initClient()
 {
     registerClientBindings();
+    g_map.setAwareRange(AwareRange{10, 13, 11, 12});
+    g_map.setShowAnimations(true);
     g_shaders.init();
     g_things.init();
 }

@@ -1,5 +1,6 @@
 #include "clientbindings.h"
 #include "gamebindings.h"
+#include "mapbindings.h"
 #include "protocolloginbindings.h"
 #include "shaderbindings.h"
 #include "thingbindings.h"
@@ -12,6 +13,7 @@ void registerClientBindings()
 {
     registerGameBindings();
     registerThingBindings();
+    registerMapBindings();
     registerProtocolLoginBindings();
     registerShaderBindings();
 }

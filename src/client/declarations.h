@@ -8,12 +8,19 @@
 // data files have a Thing of their own.
 
 class Animator;
+class AnimatedText;
 class Container;
+class Creature;
+class Effect;
 class FrameGroup;
 class Item;
 class ItemType;
 class LootItem;
+class MapView;
+class Minimap;
+class Missile;
 class SpecialEffect;
+class StaticText;
 class ThingType;
 class Tile;
 
@@ -21,7 +28,14 @@ typedef stdext::shared_object_ptr<Animator> AnimatorPtr;
 typedef stdext::shared_object_ptr<FrameGroup> FrameGroupPtr;
 typedef stdext::shared_object_ptr<ThingType> ThingTypePtr;
 typedef std::vector<ThingTypePtr> ThingTypeList;
+typedef stdext::shared_object_ptr<AnimatedText> AnimatedTextPtr;
 typedef stdext::shared_object_ptr<Container> ContainerPtr;
+typedef stdext::shared_object_ptr<Creature> CreaturePtr;
+typedef stdext::shared_object_ptr<Effect> EffectPtr;
+typedef stdext::shared_object_ptr<MapView> MapViewPtr;
+typedef stdext::shared_object_ptr<Minimap> MinimapPtr;
+typedef stdext::shared_object_ptr<Missile> MissilePtr;
+typedef stdext::shared_object_ptr<StaticText> StaticTextPtr;
 typedef stdext::shared_object_ptr<Item> ItemPtr;
 typedef stdext::shared_object_ptr<ItemType> ItemTypePtr;
 typedef stdext::shared_object_ptr<LootItem> LootItemPtr;

@@ -1,4 +1,5 @@
 #include "game.h"
+#include "creature.h"
 #include "container.h"
 #include "messagemode.h"
 
@@ -105,4 +106,12 @@ void Game::setContainer(int id, const ContainerPtr& container)
 void Game::clearContainers()
 {
     m_containers.clear();
+}
+
+Game::Game() = default;
+Game::~Game() = default;
+
+void Game::setLocalPlayer(const CreaturePtr& player)
+{
+    m_localPlayer = player;
 }

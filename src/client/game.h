@@ -12,6 +12,9 @@
 class Game
 {
 public:
+    Game();
+    ~Game();
+
     // Signs in through the web API on the worker thread and returns at once;
     // the answer arrives as "onWebCharacterList" and "onWebProxyList", or as
     // "onWebAuthError". Each call is a sign-in of its own, answered in call order.
@@ -44,6 +47,10 @@ public:
     void setLanguage(int language) { m_language = language; }
     int getLanguage() const { return m_language; }
 
+    // The player this client plays; none outside a session.
+    const CreaturePtr& getLocalPlayer() const { return m_localPlayer; }
+    void setLocalPlayer(const CreaturePtr& player);
+
     // The open containers by id; an id without one answers none.
     ContainerPtr getContainer(int id);
     void setContainer(int id, const ContainerPtr& container);
@@ -53,6 +60,7 @@ private:
     static std::size_t checkedFeature(int feature);
 
     std::map<int, ContainerPtr> m_containers;
+    CreaturePtr m_localPlayer;
     std::bitset<Dvk::LastGameFeature> m_features;
     int m_protocolVersion = 0;
     int m_clientVersion = 0;

@@ -11,6 +11,20 @@ int push_luavalue(const Light& light)
     return 1;
 }
 
+int push_luavalue(const AwareRange& range)
+{
+    g_lua.createTable(0, 4);
+    g_lua.pushInteger(range.top);
+    g_lua.setField("top");
+    g_lua.pushInteger(range.right);
+    g_lua.setField("right");
+    g_lua.pushInteger(range.bottom);
+    g_lua.setField("bottom");
+    g_lua.pushInteger(range.left);
+    g_lua.setField("left");
+    return 1;
+}
+
 int push_luavalue(const MarketData& data)
 {
     g_lua.createTable(0, 6);

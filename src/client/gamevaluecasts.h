@@ -4,10 +4,14 @@
 #include "outfit.h"
 
 #include <framework/luaengine/luainterface.h>
+#include <framework/util/position.h>
+
+#include <map>
 
 // The tables scripts receive for the game's value records; every bound game
 // function that returns one of them converts through these.
 int push_luavalue(const Light& light);
+int push_luavalue(const AwareRange& range);
 int push_luavalue(const MarketData& data);
 // An outfit as the table {type, auxType, category, head, body, legs, feet}
 // with "addons" when the session has feature 44 and "mount" with feature 12.
@@ -15,3 +19,9 @@ int push_luavalue(const MarketData& data);
 // as 1; anything but a table is refused.
 int push_luavalue(const Outfit& outfit);
 bool luavalue_cast(int index, Outfit& outfit);
+
+// Maps keyed by position in their own order, as tables keyed by position tables.
+template<typename V, typename Compare> int push_luavalue(const std::map<Position, V, Compare>& map)
+{
+    return push_luamap(map);
+}

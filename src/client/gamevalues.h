@@ -23,3 +23,12 @@ struct MarketData
     uint16 showAs = 0;
     uint16 tradeAs = 0;
 };
+
+// How far around the central position the server keeps the client informed.
+struct AwareRange
+{
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    int left = 0;
+};

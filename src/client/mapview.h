@@ -9,6 +9,8 @@ class MapView : public LuaObject
 public:
     void requestVisibleTilesCacheUpdate() { m_mustUpdateVisibleTilesCache = true; }
     bool mustUpdateVisibleTilesCache() const { return m_mustUpdateVisibleTilesCache; }
+    // The view rebuilt its list.
+    void onVisibleTilesCacheUpdated() { m_mustUpdateVisibleTilesCache = false; }
 
 private:
     bool m_mustUpdateVisibleTilesCache = true;

@@ -53,11 +53,6 @@ void registerThingBindings()
         .method("getMarketData", &Thing::getMarketData)
         .method("hasTileParent", &Thing::hasTileParent);
 
-    LuaClass<Tile>()
-        .method("getPosition", &Tile::getPosition)
-        .method("getThings", &Tile::getThings)
-        .method("getThingStackPos", &Tile::getThingStackPos);
-
     LuaClass<Item, Thing>()
         .staticFunction("create", &Item::create)
         .staticFunction("createQzb", &Item::createQzb)

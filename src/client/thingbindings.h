@@ -1,5 +1,5 @@
 #pragma once
 
-// The script classes of the world's things: Thing, Item, LootItem, and what
-// they hand to scripts (Tile, Container), with the outfit palette.
+// The script classes of the world's things: Thing, Item, LootItem, and the
+// containers they hand to scripts, with the outfit palette.
 void registerThingBindings();
