@@ -111,9 +111,11 @@ void BM_SharedObjectPtrVsIntrusivePtrRatio(benchmark::State& state)
     bool oursFirst = true;
     for (auto _ : state) {
         // Alternating which side goes first keeps order effects out of the ratio.
-        if (oursFirst) ours += secondsPerRound(g_ours, threads);
+        if (oursFirst)
+            ours += secondsPerRound(g_ours, threads);
         peer += secondsPerRound(g_peer, threads);
-        if (!oursFirst) ours += secondsPerRound(g_ours, threads);
+        if (!oursFirst)
+            ours += secondsPerRound(g_ours, threads);
         oursFirst = !oursFirst;
     }
     const double copies = double(state.iterations()) * threads * CopiesPerThread;

@@ -17,7 +17,7 @@
 namespace {
 
 // Times both sides over interleaved rounds so that a busy machine slows both alike.
-template <typename Ours, typename Peer> double speedup(Ours ours, Peer peer)
+template<typename Ours, typename Peer> double speedup(Ours ours, Peer peer)
 {
     using clock = std::chrono::steady_clock;
     clock::duration oursTime{}, peerTime{};

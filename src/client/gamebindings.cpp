@@ -130,5 +130,4 @@ void registerGameBindings()
         // Scripts written for this name store a text, as setCooldownGroup
         // does; the end time comes from the server's item timer only.
         .method("setCooldownEnd", &ThingType::setCooldownGroup);
-
 }

@@ -40,11 +40,21 @@ constexpr BuiltInProgram builtInPrograms[ShaderManager::BuiltInCount] = {
 
 // The order in which init makes them.
 constexpr ShaderManager::BuiltIn creationOrder[ShaderManager::BuiltInCount] = {
-    ShaderManager::Item,           ShaderManager::Map,         ShaderManager::Sepia,
-    ShaderManager::PulsingRed,     ShaderManager::SolidRed,    ShaderManager::PulsingBlue,
-    ShaderManager::SolidBlue,      ShaderManager::SolidLightBlue, ShaderManager::SolidGreen,
-    ShaderManager::OrvathFog,      ShaderManager::FurySpellShader, ShaderManager::PulsingPink,
-    ShaderManager::PulsingYellow,  ShaderManager::PulsingPurple, ShaderManager::PulsingBlack,
+    ShaderManager::Item,
+    ShaderManager::Map,
+    ShaderManager::Sepia,
+    ShaderManager::PulsingRed,
+    ShaderManager::SolidRed,
+    ShaderManager::PulsingBlue,
+    ShaderManager::SolidBlue,
+    ShaderManager::SolidLightBlue,
+    ShaderManager::SolidGreen,
+    ShaderManager::OrvathFog,
+    ShaderManager::FurySpellShader,
+    ShaderManager::PulsingPink,
+    ShaderManager::PulsingYellow,
+    ShaderManager::PulsingPurple,
+    ShaderManager::PulsingBlack,
     ShaderManager::TextureEffect,
 };
 
@@ -136,7 +146,8 @@ PainterShaderProgramPtr ShaderManager::createFragmentShaderFromCode(const std::s
 {
     return buildProgram(
         name, [&](PainterShaderProgram& program) { return program.addShaderFromSourceCode(Shader::Fragment, code); },
-        stdext::format("unable to load fragment shader '%s'", name), stdext::format("unable to link shader '%s'", name));
+        stdext::format("unable to load fragment shader '%s'", name),
+        stdext::format("unable to link shader '%s'", name));
 }
 
 PainterShaderProgramPtr ShaderManager::createFragmentShader(const std::string& name, const std::string& file)

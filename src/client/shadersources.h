@@ -6,7 +6,7 @@
 // `time` the effect time that the caller sets by name.
 namespace glsl::client {
 
-#define KESTRUNE_PIXEL_INPUTS                                                                                           \
+#define KESTRUNE_PIXEL_INPUTS                                                                                          \
     "varying mediump vec2 v_TexCoord;\n"                                                                               \
     "uniform lowp vec4 u_Color;\n"                                                                                     \
     "uniform sampler2D u_Tex0;\n"                                                                                      \
@@ -34,11 +34,11 @@ lowp vec4 calculatePixel()
 )glsl";
 
 // A tint mixed half into the texel, then the painter colour.
-#define KESTRUNE_TINT_PIXEL(tint)                                                                                       \
+#define KESTRUNE_TINT_PIXEL(tint)                                                                                      \
     KESTRUNE_PIXEL_INPUTS                                                                                              \
     "lowp vec4 calculatePixel()\n"                                                                                     \
     "{\n"                                                                                                              \
-    "    lowp vec4 texel = texture2D(u_Tex0, v_TexCoord);\n"                                                          \
+    "    lowp vec4 texel = texture2D(u_Tex0, v_TexCoord);\n"                                                           \
     "    return vec4(mix(texel.rgb, " tint ", 0.5), texel.a) * u_Color;\n"                                             \
     "}\n"
 
@@ -71,7 +71,7 @@ lowp vec4 calculatePixel()
 
 // The texel under a pulsing light tint of a fixed base colour; the painter
 // colour does not tint these.
-#define KESTRUNE_PULSING_TINT_PIXEL(base)                                                                               \
+#define KESTRUNE_PULSING_TINT_PIXEL(base)                                                                              \
     KESTRUNE_PIXEL_INPUTS                                                                                              \
     "lowp vec4 calculatePixel()\n"                                                                                     \
     "{\n"                                                                                                              \

@@ -52,8 +52,8 @@ TEST_F(ShaderManagerTest, EveryBuiltInProgramCompilesAndLinks)
 
 TEST_F(ShaderManagerTest, ABrokenScriptProgramIsLoggedAndRefused)
 {
-    const PainterShaderProgramPtr good = g_shaders.createFragmentShaderFromCode(
-        "Glow", ShaderManager::builtInSource(ShaderManager::SolidRed));
+    const PainterShaderProgramPtr good =
+        g_shaders.createFragmentShaderFromCode("Glow", ShaderManager::builtInSource(ShaderManager::SolidRed));
     ASSERT_TRUE(good);
 
     PainterShaderProgramPtr result = good;
@@ -65,7 +65,8 @@ TEST_F(ShaderManagerTest, ABrokenScriptProgramIsLoggedAndRefused)
     EXPECT_EQ(g_shaders.getShader("Glow"), good);
 
     out = stdoutOf([&] {
-        result = g_shaders.createFragmentShaderFromCode("Hollow", "lowp vec4 calculatePixel(); void main() { gl_FragColor = calculatePixel(); }");
+        result = g_shaders.createFragmentShaderFromCode(
+            "Hollow", "lowp vec4 calculatePixel(); void main() { gl_FragColor = calculatePixel(); }");
     });
     EXPECT_FALSE(result);
     EXPECT_NE(out.find("ERROR: unable to link shader 'Hollow'\n"), std::string::npos) << out;

@@ -28,8 +28,7 @@ Application::Application() : m_loginClientToken(buildLoginClientToken()) {}
 void Application::init(std::vector<std::string>& args)
 {
     // Before any other thread starts, so that each inherits the blocked signals.
-    g_signalHandler.install([this] { close(); }, [this] { return isStopping(); },
-                            [this] { return isTerminated(); });
+    g_signalHandler.install([this] { close(); }, [this] { return isStopping(); }, [this] { return isTerminated(); });
     CrashHandler::install();
     CrashHandler::setApplicationInfo(m_appName, m_appVersion);
     std::locale::global(std::locale());

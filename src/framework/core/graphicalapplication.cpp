@@ -117,13 +117,13 @@ void GraphicalApplication::renderTurn()
     // without one it is redrawn every frame anyway.
     const bool cacheMode = g_graphics.canCacheBackbuffer() && m_foregroundFrameCounter.getMaxFps() != 0 &&
                            m_foregroundFrameCache && g_painter;
-    const bool backgroundDue = m_backgroundFrameCounter.getMaxFps() == 0 ||
-                               now - m_backgroundFrameCounter.getLastFrameTime() >=
-                                   m_backgroundFrameCounter.getMinFrameDelay();
+    const bool backgroundDue =
+        m_backgroundFrameCounter.getMaxFps() == 0 ||
+        now - m_backgroundFrameCounter.getLastFrameTime() >= m_backgroundFrameCounter.getMinFrameDelay();
     if (backgroundDue) {
-        const bool foregroundDue = m_mustRepaint || m_foregroundFrameCounter.getMaxFps() == 0 ||
-                                   now - m_foregroundFrameCounter.getLastFrameTime() >=
-                                       m_foregroundFrameCounter.getMinFrameDelay();
+        const bool foregroundDue =
+            m_mustRepaint || m_foregroundFrameCounter.getMaxFps() == 0 ||
+            now - m_foregroundFrameCounter.getLastFrameTime() >= m_foregroundFrameCounter.getMinFrameDelay();
         if (foregroundDue)
             m_mustRepaint = false;
 

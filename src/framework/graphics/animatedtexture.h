@@ -23,16 +23,31 @@ public:
     bool buildHardwareMipmaps() override;
     void setSmooth(bool smooth) override;
     void setRepeat(bool repeat) override;
-    bool isAnimatedTexture() const override { return true; }
+    bool isAnimatedTexture() const override
+    {
+        return true;
+    }
 
     // Advances at most one frame when the current one has been shown for its
     // delay; lost time is not caught up.
     void updateAnimation();
 
-    std::size_t getFrameCount() const { return m_frames.size(); }
-    std::size_t getCurrentFrame() const { return m_currentFrame; }
-    const std::vector<TexturePtr>& getFrames() const { return m_frames; }
-    const std::vector<int>& getFramesDelay() const { return m_framesDelay; }
+    std::size_t getFrameCount() const
+    {
+        return m_frames.size();
+    }
+    std::size_t getCurrentFrame() const
+    {
+        return m_currentFrame;
+    }
+    const std::vector<TexturePtr>& getFrames() const
+    {
+        return m_frames;
+    }
+    const std::vector<int>& getFramesDelay() const
+    {
+        return m_framesDelay;
+    }
 
 private:
     std::vector<TexturePtr> m_frames;

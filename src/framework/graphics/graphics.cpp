@@ -73,8 +73,8 @@ void Graphics::init()
     // driver exports the entry points, whatever version the context has.
     const GLenum glewStatus = glewInit();
     if (glewStatus != GLEW_OK)
-        g_logger.fatal(stdext::format("Unable to init GLEW: %s",
-                                      reinterpret_cast<const char*>(glewGetErrorString(glewStatus))));
+        g_logger.fatal(
+            stdext::format("Unable to init GLEW: %s", reinterpret_cast<const char*>(glewGetErrorString(glewStatus))));
 
     m_painterOGL1 = new PainterOGL1;
     if (GLEW_VERSION_2_0 && shaderPainterFactory())

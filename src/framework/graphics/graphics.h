@@ -73,27 +73,75 @@ public:
     void forgetBoundTexture(unsigned textureId);
 
 #ifndef KESTRUNE_GLES
-    PainterOGL1* getPainterOGL1() const { return m_painterOGL1; }
+    PainterOGL1* getPainterOGL1() const
+    {
+        return m_painterOGL1;
+    }
 #endif
-    PainterOGL* getPainterOGL2() const { return m_painterOGL2; }
+    PainterOGL* getPainterOGL2() const
+    {
+        return m_painterOGL2;
+    }
 
-    bool shouldUseShaders() const { return m_shouldUseShaders; }
-    void setShouldUseShaders(bool enable) { m_shouldUseShaders = enable; }
-    float getEffectsOpacity() const { return m_effectsOpacity; }
-    void setEffectsOpacity(float opacity) { m_effectsOpacity = opacity; }
-    bool isStandardColorMinimap() const { return m_standardColorMinimap; }
-    void setStandardColorMinimap(bool enable) { m_standardColorMinimap = enable; }
-    bool isFloorShadowing() const { return m_floorShadowing; }
-    void setFloorShadowing(bool enable) { m_floorShadowing = enable; }
-    bool isAdvancedShaders() const { return m_advancedShaders; }
-    void setAdvancedShaders(bool enable) { m_advancedShaders = enable; }
-    void setBilinearFiltering(bool enable) { m_bilinearFiltering = enable; }
-    bool isCacheBackbuffer() const { return m_cacheBackbuffer; }
+    bool shouldUseShaders() const
+    {
+        return m_shouldUseShaders;
+    }
+    void setShouldUseShaders(bool enable)
+    {
+        m_shouldUseShaders = enable;
+    }
+    float getEffectsOpacity() const
+    {
+        return m_effectsOpacity;
+    }
+    void setEffectsOpacity(float opacity)
+    {
+        m_effectsOpacity = opacity;
+    }
+    bool isStandardColorMinimap() const
+    {
+        return m_standardColorMinimap;
+    }
+    void setStandardColorMinimap(bool enable)
+    {
+        m_standardColorMinimap = enable;
+    }
+    bool isFloorShadowing() const
+    {
+        return m_floorShadowing;
+    }
+    void setFloorShadowing(bool enable)
+    {
+        m_floorShadowing = enable;
+    }
+    bool isAdvancedShaders() const
+    {
+        return m_advancedShaders;
+    }
+    void setAdvancedShaders(bool enable)
+    {
+        m_advancedShaders = enable;
+    }
+    void setBilinearFiltering(bool enable)
+    {
+        m_bilinearFiltering = enable;
+    }
+    bool isCacheBackbuffer() const
+    {
+        return m_cacheBackbuffer;
+    }
     // Not for scripts: settings the program keeps at their defaults. Where no
     // driver check stands beside them (the GLES build), these are what turn
     // non-power-of-two storage and frame-buffer objects off.
-    void setUseNonPowerOfTwoTextures(bool enable) { m_useNonPowerOfTwoTextures = enable; }
-    void setUseFBO(bool enable) { m_useFBO = enable; }
+    void setUseNonPowerOfTwoTextures(bool enable)
+    {
+        m_useNonPowerOfTwoTextures = enable;
+    }
+    void setUseFBO(bool enable)
+    {
+        m_useFBO = enable;
+    }
 
 private:
 #ifndef KESTRUNE_GLES
@@ -123,4 +171,3 @@ private:
 };
 
 extern Graphics g_graphics;
-

@@ -13,7 +13,8 @@ public:
     constexpr Matrix3() : m_values{1, 0, 0, 0, 1, 0, 0, 0, 1} {}
     constexpr Matrix3(float m0, float m1, float m2, float m3, float m4, float m5, float m6, float m7, float m8)
         : m_values{m0, m1, m2, m3, m4, m5, m6, m7, m8}
-    {}
+    {
+    }
 
     static constexpr Matrix3 identity() { return Matrix3(); }
     static constexpr Matrix3 scaling(float x, float y) { return Matrix3(x, 0, 0, 0, y, 0, 0, 0, 1); }
@@ -48,7 +49,8 @@ public:
     {
         outX = x * m_values[0] + y * m_values[3] + m_values[6];
         outY = x * m_values[1] + y * m_values[4] + m_values[7];
-        if (outW) *outW = x * m_values[2] + y * m_values[5] + m_values[8];
+        if (outW)
+            *outW = x * m_values[2] + y * m_values[5] + m_values[8];
     }
 
     // Exact comparison of all nine floats: caches of OpenGL state must see

@@ -26,19 +26,19 @@ std::shared_ptr<std::vector<uint8>> readScreenPixels(const Size& size)
 void saveScreenshotAsync(const Size& size, std::shared_ptr<std::vector<uint8>> pixels, std::string fileName,
                          std::string errorPrefix)
 {
-    g_asyncDispatcher.dispatch([size, pixels = std::move(pixels), fileName = std::move(fileName),
-                                errorPrefix = std::move(errorPrefix)] {
-        try {
-            if (!size.isValid() || pixels->size() < std::size_t(size.width()) * size.height() * 4)
-                throw stdext::exception("no pixels to save");
-            const ImagePtr image(new Image(size, 4, pixels->data()));
-            image->flipVertically();
-            std::vector<uint8>& data = image->getPixels();
-            for (std::size_t i = 3; i < data.size(); i += 4)
-                data[i] = 255;
-            image->savePNG(fileName);
-        } catch (const stdext::exception& e) {
-            g_logger.error(errorPrefix + e.what());
-        }
-    });
+    g_asyncDispatcher.dispatch(
+        [size, pixels = std::move(pixels), fileName = std::move(fileName), errorPrefix = std::move(errorPrefix)] {
+            try {
+                if (!size.isValid() || pixels->size() < std::size_t(size.width()) * size.height() * 4)
+                    throw stdext::exception("no pixels to save");
+                const ImagePtr image(new Image(size, 4, pixels->data()));
+                image->flipVertically();
+                std::vector<uint8>& data = image->getPixels();
+                for (std::size_t i = 3; i < data.size(); i += 4)
+                    data[i] = 255;
+                image->savePNG(fileName);
+            } catch (const stdext::exception& e) {
+                g_logger.error(errorPrefix + e.what());
+            }
+        });
 }

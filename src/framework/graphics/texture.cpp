@@ -59,8 +59,7 @@ Texture::Texture(const Size& size)
     createTexture();
     bind();
     // Contents undefined: the texture is a target for drawing or copies.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, m_glSize.width(), m_glSize.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, m_glSize.width(), m_glSize.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     setupWrap();
     setupFilters();
 }
@@ -265,10 +264,18 @@ void Texture::setupPixels(int level, const Size& size, const uint8* pixels, int 
 #else
     GLenum format = GL_RGBA;
     switch (channels) {
-    case 1: format = GL_LUMINANCE; break;
-    case 2: format = GL_LUMINANCE_ALPHA; break;
-    case 3: format = GL_RGB; break;
-    default: format = GL_RGBA; break;
+    case 1:
+        format = GL_LUMINANCE;
+        break;
+    case 2:
+        format = GL_LUMINANCE_ALPHA;
+        break;
+    case 3:
+        format = GL_RGB;
+        break;
+    default:
+        format = GL_RGBA;
+        break;
     }
     const GLint internalFormat = compress ? GL_COMPRESSED_RGBA : GL_RGBA;
     glTexImage2D(GL_TEXTURE_2D, level, internalFormat, size.width(), size.height(), 0, format, GL_UNSIGNED_BYTE,

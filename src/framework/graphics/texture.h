@@ -24,7 +24,11 @@ public:
     explicit Texture(const Size& size);
 #ifdef KESTRUNE_GLES
     // OpenGL ES 2 textures are never compressed: always stored as GL_RGBA.
-    Texture(const ImagePtr& image, bool buildMipmaps = false) { createTexture(); upload(image, buildMipmaps, false); }
+    Texture(const ImagePtr& image, bool buildMipmaps = false)
+    {
+        createTexture();
+        upload(image, buildMipmaps, false);
+    }
 #else
     Texture(const ImagePtr& image, bool buildMipmaps = false, bool compress = false)
     {
@@ -38,7 +42,10 @@ public:
     ~Texture() override;
 
 #ifdef KESTRUNE_GLES
-    void uploadPixels(const ImagePtr& image, bool buildMipmaps = false) { upload(image, buildMipmaps, false); }
+    void uploadPixels(const ImagePtr& image, bool buildMipmaps = false)
+    {
+        upload(image, buildMipmaps, false);
+    }
 #else
     void uploadPixels(const ImagePtr& image, bool buildMipmaps = false, bool compress = false)
     {
@@ -54,24 +61,72 @@ public:
     virtual bool buildHardwareMipmaps();
     virtual void setSmooth(bool smooth);
     virtual void setRepeat(bool repeat);
-    virtual bool isAnimatedTexture() const { return false; }
+    virtual bool isAnimatedTexture() const
+    {
+        return false;
+    }
     void setUpsideDown(bool upsideDown);
-    void setTime(ticks_t time) { m_time = time; }
-    void setFileName(const std::string& fileName) { m_fileName = fileName; }
+    void setTime(ticks_t time)
+    {
+        m_time = time;
+    }
+    void setFileName(const std::string& fileName)
+    {
+        m_fileName = fileName;
+    }
 
-    unsigned getId() const { return m_id; }
-    ticks_t getTime() const { return m_time; }
-    int getWidth() const { return m_size.width(); }
-    int getHeight() const { return m_size.height(); }
-    const Size& getSize() const { return m_size; }
-    const Size& getGlSize() const { return m_glSize; }
-    const Matrix3& getTransformMatrix() const { return m_transformMatrix; }
-    bool isEmpty() const { return m_id == 0; }
-    bool hasRepeat() const { return m_repeat; }
-    bool hasMipmaps() const { return m_hasMipMaps; }
-    bool isSmooth() const { return m_smooth; }
-    bool isUpsideDown() const { return m_upsideDown; }
-    const std::string& getFileName() const { return m_fileName; }
+    unsigned getId() const
+    {
+        return m_id;
+    }
+    ticks_t getTime() const
+    {
+        return m_time;
+    }
+    int getWidth() const
+    {
+        return m_size.width();
+    }
+    int getHeight() const
+    {
+        return m_size.height();
+    }
+    const Size& getSize() const
+    {
+        return m_size;
+    }
+    const Size& getGlSize() const
+    {
+        return m_glSize;
+    }
+    const Matrix3& getTransformMatrix() const
+    {
+        return m_transformMatrix;
+    }
+    bool isEmpty() const
+    {
+        return m_id == 0;
+    }
+    bool hasRepeat() const
+    {
+        return m_repeat;
+    }
+    bool hasMipmaps() const
+    {
+        return m_hasMipMaps;
+    }
+    bool isSmooth() const
+    {
+        return m_smooth;
+    }
+    bool isUpsideDown() const
+    {
+        return m_upsideDown;
+    }
+    const std::string& getFileName() const
+    {
+        return m_fileName;
+    }
 
     // Storage size for a picture size; false (and a logged error) when it
     // exceeds the graphics card's maximum, leaving the texture unchanged.

@@ -13,9 +13,17 @@
 namespace {
 
 // At least 4 bits a colour channel and alpha, OpenGL ES 2, no depth or stencil.
-constexpr EGLint ConfigAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_RED_SIZE,   4,
-                                       EGL_GREEN_SIZE,      4,                  EGL_BLUE_SIZE,  4,
-                                       EGL_ALPHA_SIZE,      4,                  EGL_NONE};
+constexpr EGLint ConfigAttributes[] = {EGL_RENDERABLE_TYPE,
+                                       EGL_OPENGL_ES2_BIT,
+                                       EGL_RED_SIZE,
+                                       4,
+                                       EGL_GREEN_SIZE,
+                                       4,
+                                       EGL_BLUE_SIZE,
+                                       4,
+                                       EGL_ALPHA_SIZE,
+                                       4,
+                                       EGL_NONE};
 constexpr EGLint ContextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
 
 class EglContext : public X11GLContext

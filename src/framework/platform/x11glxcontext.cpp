@@ -17,12 +17,29 @@ public:
     XVisualInfo* chooseVisual(Display* display, int screen) override
     {
         m_display = display;
-        const int attributes[] = {GLX_X_RENDERABLE, True,       GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
-                                  GLX_RENDER_TYPE,  GLX_RGBA_BIT, GLX_X_VISUAL_TYPE, GLX_TRUE_COLOR,
-                                  GLX_RED_SIZE,     8,          GLX_GREEN_SIZE,    8,
-                                  GLX_BLUE_SIZE,    8,          GLX_ALPHA_SIZE,    8,
-                                  GLX_DOUBLEBUFFER, True,       GLX_DEPTH_SIZE,    0,
-                                  GLX_STENCIL_SIZE, 0,          None};
+        const int attributes[] = {GLX_X_RENDERABLE,
+                                  True,
+                                  GLX_DRAWABLE_TYPE,
+                                  GLX_WINDOW_BIT,
+                                  GLX_RENDER_TYPE,
+                                  GLX_RGBA_BIT,
+                                  GLX_X_VISUAL_TYPE,
+                                  GLX_TRUE_COLOR,
+                                  GLX_RED_SIZE,
+                                  8,
+                                  GLX_GREEN_SIZE,
+                                  8,
+                                  GLX_BLUE_SIZE,
+                                  8,
+                                  GLX_ALPHA_SIZE,
+                                  8,
+                                  GLX_DOUBLEBUFFER,
+                                  True,
+                                  GLX_DEPTH_SIZE,
+                                  0,
+                                  GLX_STENCIL_SIZE,
+                                  0,
+                                  None};
         int count = 0;
         GLXFBConfig* configs = nullptr;
         {

@@ -24,7 +24,8 @@ class cast_exception : public exception
 public:
     cast_exception(const std::string& fromType, const std::string& toType)
         : exception("failed to cast value of type '" + fromType + "' to type '" + toType + "'")
-    {}
+    {
+    }
 
     template<typename T, typename R> static cast_exception of()
     {
@@ -34,8 +35,8 @@ public:
 
 namespace detail {
 template<typename T>
-concept text_like = std::same_as<std::decay_t<T>, std::string> || std::same_as<std::decay_t<T>, const char*> ||
-                    std::same_as<std::decay_t<T>, char*>;
+concept text_like = std::same_as<std::decay_t<T>, std::string> || std::same_as < std::decay_t<T>,
+const char* > || std::same_as<std::decay_t<T>, char*>;
 
 // Integers read by the strict rule: digits with an optional leading minus.
 template<typename T>
@@ -145,7 +146,13 @@ template<typename R, typename T> R unsafe_cast(const T& in, R def = R())
     }
 }
 
-template<typename T> std::string to_string(const T& value) { return safe_cast<std::string>(value); }
-template<typename R> R from_string(const std::string& text) { return safe_cast<R>(text); }
+template<typename T> std::string to_string(const T& value)
+{
+    return safe_cast<std::string>(value);
+}
+template<typename R> R from_string(const std::string& text)
+{
+    return safe_cast<R>(text);
+}
 
 } // namespace stdext

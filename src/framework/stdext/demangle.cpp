@@ -18,6 +18,9 @@ std::string demangle_name(const char* mangled)
     return name;
 }
 
-std::string demangle_class_name(const std::type_info& type) { return demangle_name(type.name()); }
+std::string demangle_class_name(const std::type_info& type)
+{
+    return demangle_name(type.name());
+}
 
 } // namespace stdext

@@ -24,14 +24,16 @@ public:
         if (k >= max_slots)
             throw_exception(format("dynamic_storage key %lld out of range (at most %d)", static_cast<long long>(key),
                                    static_cast<int>(max_slots - 1)));
-        if (k >= m_data.size()) m_data.resize(k + 1);
+        if (k >= m_data.size())
+            m_data.resize(k + 1);
         m_data[k] = std::forward<T>(value);
     }
 
     template<typename T> T get(const Key& key) const
     {
         const std::size_t k = index(key);
-        if (k < m_data.size() && !m_data[k].empty()) return any_cast<T>(m_data[k]);
+        if (k < m_data.size() && !m_data[k].empty())
+            return any_cast<T>(m_data[k]);
         return T();
     }
 
@@ -43,7 +45,8 @@ public:
 
     bool remove(const Key& key)
     {
-        if (!has(key)) return false;
+        if (!has(key))
+            return false;
         m_data[index(key)].reset();
         return true;
     }

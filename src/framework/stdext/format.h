@@ -13,7 +13,7 @@
 namespace stdext {
 
 namespace detail {
-template <typename T> inline decltype(auto) format_arg(const T& value)
+template<typename T> inline decltype(auto) format_arg(const T& value)
 {
     if constexpr (std::is_same_v<T, std::string>)
         return value.c_str();
@@ -27,15 +27,15 @@ template <typename T> inline decltype(auto) format_arg(const T& value)
         return value;
 }
 
-template <typename T> using format_arg_t = std::decay_t<decltype(format_arg(std::declval<const T&>()))>;
+template<typename T> using format_arg_t = std::decay_t<decltype(format_arg(std::declval<const T&>()))>;
 
 // Only what C varargs carry whole may reach the formatter; a class object
 // such as a string_view would be read as garbage.
-template <typename T>
+template<typename T>
 concept c_format_arg = std::is_arithmetic_v<format_arg_t<T>> || std::is_pointer_v<format_arg_t<T>> ||
     std::is_null_pointer_v<format_arg_t<T>>;
 
-template <typename... Args>
+template<typename... Args>
 inline int snprintf_args(char* buffer, std::size_t size, const char* format, const Args&... args)
 {
 #pragma GCC diagnostic push
@@ -58,7 +58,7 @@ struct format_value
     };
 };
 
-template <typename T> format_value make_format_value(const T& value)
+template<typename T> format_value make_format_value(const T& value)
 {
     using A = format_arg_t<T>;
     format_value v{};
@@ -86,7 +86,7 @@ template <typename T> format_value make_format_value(const T& value)
 int format_fast(char* buffer, std::size_t size, const char* format, const format_value* values, std::size_t count);
 } // namespace detail
 
-template <typename... Args> std::string format(const char* format, const Args&... args)
+template<typename... Args> std::string format(const char* format, const Args&... args)
 {
     static_assert((detail::c_format_arg<Args> && ...), "stdext::format takes numbers, pointers, C text and strings");
     // Most texts fit in the first buffer; the formatter reports the full
@@ -95,17 +95,19 @@ template <typename... Args> std::string format(const char* format, const Args&..
     {
         const detail::format_value values[sizeof...(Args) + 1] = {detail::make_format_value(args)...};
         const int n = detail::format_fast(buffer, sizeof(buffer), format, values, sizeof...(Args));
-        if (n >= 0) return std::string(buffer, static_cast<std::size_t>(n));
+        if (n >= 0)
+            return std::string(buffer, static_cast<std::size_t>(n));
     }
     const int n = detail::snprintf_args(buffer, sizeof(buffer), format, args...);
     VALIDATE(n != -1);
-    if (static_cast<std::size_t>(n) < sizeof(buffer)) return std::string(buffer, static_cast<std::size_t>(n));
+    if (static_cast<std::size_t>(n) < sizeof(buffer))
+        return std::string(buffer, static_cast<std::size_t>(n));
     std::string result(static_cast<std::size_t>(n), '\0');
     detail::snprintf_args(result.data(), result.size() + 1, format, args...);
     return result;
 }
 
-template <typename... Args> std::string format(const std::string& fmt, const Args&... args)
+template<typename... Args> std::string format(const std::string& fmt, const Args&... args)
 {
     return format(fmt.c_str(), args...);
 }

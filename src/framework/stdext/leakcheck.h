@@ -21,8 +21,14 @@ class leak_check_pause
 {
 public:
 #if defined(KESTRUNE_LEAK_CHECK)
-    leak_check_pause() { __lsan_disable(); }
-    ~leak_check_pause() { __lsan_enable(); }
+    leak_check_pause()
+    {
+        __lsan_disable();
+    }
+    ~leak_check_pause()
+    {
+        __lsan_enable();
+    }
 #else
     leak_check_pause() {}
 #endif

@@ -41,7 +41,8 @@ inline uint32 adler32_tail(uint32 a, uint32 b, const uint8* buffer, std::size_t 
         a += *buffer++;
         b += a;
     }
-    if (a >= ADLER_BASE) a -= ADLER_BASE;
+    if (a >= ADLER_BASE)
+        a -= ADLER_BASE;
     return ((b % ADLER_BASE) << 16) | a;
 }
 
@@ -149,7 +150,8 @@ uint32 adler32(const uint8* buffer, std::size_t size)
 
 int random_range(int minimum, int maximum)
 {
-    if (maximum < minimum) std::swap(minimum, maximum);
+    if (maximum < minimum)
+        std::swap(minimum, maximum);
     // The span of two ints needs 64 bits: INT_MIN..INT_MAX holds 2^32 values.
     const int64 span = int64(maximum) - minimum + 1;
     auto& generator = seeded_generator<GeneratorUse::Int>();
@@ -171,7 +173,8 @@ float random_range(float minimum, float maximum)
 
 double round(double value)
 {
-    if (value > 0) return std::floor(value + 0.5);
+    if (value > 0)
+        return std::floor(value + 0.5);
     return std::ceil(value - 0.5);
 }
 

@@ -18,7 +18,10 @@ float random_range(float minimum, float maximum);
 double round(double value);
 
 // True for 1, 2, 4, 8, ...; false for 0 and negative values.
-constexpr bool is_power_of_two(int value) { return value > 0 && (value & (value - 1)) == 0; }
+constexpr bool is_power_of_two(int value)
+{
+    return value > 0 && (value & (value - 1)) == 0;
+}
 
 namespace detail {
 // The portable form of adler32, also used where no vector unit is known.

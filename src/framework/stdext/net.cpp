@@ -37,7 +37,8 @@ std::string ip_to_string(uint32 address)
 
 std::vector<uint32> listSubnetAddresses(uint32 address, uint8 mask)
 {
-    if (mask >= 32) return {address};
+    if (mask >= 32)
+        return {address};
     if (mask < MIN_LISTED_MASK)
         throw exception(format("subnet mask /%d is too wide to list its addresses (at least /%d is needed)", int(mask),
                                MIN_LISTED_MASK));
@@ -49,7 +50,8 @@ std::vector<uint32> listSubnetAddresses(uint32 address, uint8 mask)
     for (uint32 i = 0; i < hostCount; ++i) {
         const uint32 numeric = base | i;
         const uint32 last = numeric & 0xFF;
-        if (last != 0 && last != 255) addresses.push_back(from_numeric(numeric));
+        if (last != 0 && last != 255)
+            addresses.push_back(from_numeric(numeric));
     }
     return addresses;
 }

@@ -49,7 +49,8 @@ public:
     }
     ~packed_any()
     {
-        if (!scalar) delete m_storage.content;
+        if (!scalar)
+            delete m_storage.content;
     }
 
     packed_any& operator=(const packed_any& other)
@@ -80,7 +81,8 @@ public:
     // A scalar keeps no type of its own; it reports the four bytes it lives in.
     const std::type_info& type() const
     {
-        if (scalar) return typeid(uint32);
+        if (scalar)
+            return typeid(uint32);
         return m_storage.content ? m_storage.content->type() : typeid(void);
     }
 

@@ -43,7 +43,8 @@ public:
 
     template<typename T> T get(Key key) const
     {
-        if (const entry* e = find(key)) return packed_any_cast<T>(e->value);
+        if (const entry* e = find(key))
+            return packed_any_cast<T>(e->value);
         return T();
     }
 
@@ -52,7 +53,8 @@ public:
     bool remove(Key key)
     {
         const entry* e = find(key);
-        if (!e) return false;
+        if (!e)
+            return false;
         m_entries.erase(e);
         return true;
     }
@@ -67,7 +69,8 @@ private:
     entry* find(Key key)
     {
         for (entry& e : m_entries)
-            if (e.key == key) return &e;
+            if (e.key == key)
+                return &e;
         return nullptr;
     }
     const entry* find(Key key) const { return const_cast<packed_storage*>(this)->find(key); }

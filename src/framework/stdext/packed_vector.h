@@ -50,7 +50,8 @@ public:
 
     packed_vector& operator=(const packed_vector& other)
     {
-        if (this != &other) packed_vector(other).swap(*this);
+        if (this != &other)
+            packed_vector(other).swap(*this);
         return *this;
     }
     packed_vector& operator=(packed_vector&& other) noexcept
@@ -152,7 +153,8 @@ private:
     static T* allocate(std::size_t count) { return count ? std::allocator<T>().allocate(count) : nullptr; }
     static void deallocate(T* data, std::size_t count) noexcept
     {
-        if (data) std::allocator<T>().deallocate(data, count);
+        if (data)
+            std::allocator<T>().deallocate(data, count);
     }
 
     // A position outside the array becomes an index beyond the count, which
@@ -184,7 +186,8 @@ private:
 
     iterator erase_range(std::size_t from, std::size_t to)
     {
-        if (from == to) return m_data + from;
+        if (from == to)
+            return m_data + from;
         const std::size_t count = m_size - (to - from);
         T* data = allocate(count);
         std::uninitialized_move(m_data, m_data + from, data);

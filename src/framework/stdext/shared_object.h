@@ -58,11 +58,13 @@ public:
     shared_object_ptr(const shared_object_ptr& other) noexcept : shared_object_ptr(other.m_px) {}
     template<class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     shared_object_ptr(const shared_object_ptr<U>& other) noexcept : shared_object_ptr(other.get())
-    {}
+    {
+    }
     shared_object_ptr(shared_object_ptr&& other) noexcept : m_px(other.m_px) { other.m_px = nullptr; }
     template<class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     shared_object_ptr(shared_object_ptr<U>&& other) noexcept : m_px(other.detach())
-    {}
+    {
+    }
     ~shared_object_ptr()
     {
         if (m_px)
@@ -151,8 +153,14 @@ template<class T, class U> auto operator<=>(const shared_object_ptr<T>& a, const
 {
     return std::compare_three_way{}(a.get(), b.get());
 }
-template<class T> bool operator==(const shared_object_ptr<T>& a, std::nullptr_t) noexcept { return !a; }
-template<class T> bool operator==(const shared_object_ptr<T>& a, const T* b) noexcept { return a.get() == b; }
+template<class T> bool operator==(const shared_object_ptr<T>& a, std::nullptr_t) noexcept
+{
+    return !a;
+}
+template<class T> bool operator==(const shared_object_ptr<T>& a, const T* b) noexcept
+{
+    return a.get() == b;
+}
 
 template<class T, class... Args> shared_object_ptr<T> make_shared_object(Args&&... args)
 {
@@ -168,7 +176,10 @@ template<class T, class U> shared_object_ptr<T> dynamic_pointer_cast(const share
     return shared_object_ptr<T>(dynamic_cast<T*>(p.get()));
 }
 
-inline shared_object_ptr<shared_object> shared_object::selfPointer() { return shared_object_ptr<shared_object>(this); }
+inline shared_object_ptr<shared_object> shared_object::selfPointer()
+{
+    return shared_object_ptr<shared_object>(this);
+}
 template<class T> shared_object_ptr<T> shared_object::static_self_cast()
 {
     return shared_object_ptr<T>(static_cast<T*>(this));

@@ -16,16 +16,16 @@ struct NamedColor
 };
 
 const NamedColor namedColors[] = {
-    {"alpha", &Color::alpha},         {"black", &Color::black},
-    {"white", &Color::white},         {"red", &Color::red},
-    {"darkRed", &Color::darkRed},     {"green", &Color::green},
-    {"darkGreen", &Color::darkGreen}, {"blue", &Color::blue},
-    {"darkBlue", &Color::darkBlue},   {"pink", &Color::pink},
-    {"darkPink", &Color::darkPink},   {"yellow", &Color::yellow},
+    {"alpha", &Color::alpha},           {"black", &Color::black},
+    {"white", &Color::white},           {"red", &Color::red},
+    {"darkRed", &Color::darkRed},       {"green", &Color::green},
+    {"darkGreen", &Color::darkGreen},   {"blue", &Color::blue},
+    {"darkBlue", &Color::darkBlue},     {"pink", &Color::pink},
+    {"darkPink", &Color::darkPink},     {"yellow", &Color::yellow},
     {"darkYellow", &Color::darkYellow}, {"teal", &Color::teal},
-    {"darkTeal", &Color::darkTeal},   {"gray", &Color::gray},
-    {"darkGray", &Color::darkGray},   {"lightGray", &Color::lightGray},
-    {"orange", &Color::orange},       {"ogl1sepia", &Color::ogl1sepia},
+    {"darkTeal", &Color::darkTeal},     {"gray", &Color::gray},
+    {"darkGray", &Color::darkGray},     {"lightGray", &Color::lightGray},
+    {"orange", &Color::orange},         {"ogl1sepia", &Color::ogl1sepia},
 };
 
 float hexChannel(const std::string& word, std::size_t pos)
@@ -48,7 +48,10 @@ Color Color::from8bit(int index)
     return Color(index / 36 % 6 * 51, index / 6 % 6 * 51, index % 6 * 51, 0xFF);
 }
 
-uint8 Color::to8bit() const { return uint8(r() / 51 * 36 + g() / 51 * 6 + b() / 51); }
+uint8 Color::to8bit() const
+{
+    return uint8(r() / 51 * 36 + g() / 51 * 6 + b() / 51);
+}
 
 const Color* Color::byName(std::string_view name)
 {

@@ -16,7 +16,8 @@ public:
     constexpr Color(int r, int g, int b, int a = 0xFF)
         : m_r(float(r & 0xFF) / 255.0f), m_g(float(g & 0xFF) / 255.0f), m_b(float(b & 0xFF) / 255.0f),
           m_a(float(a & 0xFF) / 255.0f)
-    {}
+    {
+    }
     constexpr Color(const Color& color, float alpha) : m_r(color.m_r), m_g(color.m_g), m_b(color.m_b), m_a(alpha) {}
 
     // The 8-bit value of a channel: times 255, truncated toward zero,

@@ -63,7 +63,8 @@ public:
 
     void reserve(size_type n)
     {
-        if (m_capacity >= n) return;
+        if (m_capacity >= n)
+            return;
         T* buffer = new T[n];
         // m_size never exceeds n here; the bound only spares the compiler
         // from reasoning about it.
@@ -91,8 +92,10 @@ public:
 
     void append(const T* values, size_type count)
     {
-        if (count == 0) return;
-        if (count > std::numeric_limits<size_type>::max() - m_size) stdext::throw_exception("DataBuffer size overflow");
+        if (count == 0)
+            return;
+        if (count > std::numeric_limits<size_type>::max() - m_size)
+            stdext::throw_exception("DataBuffer size overflow");
         ensure(m_size + count);
         copy(values, count, m_buffer + m_size);
         m_size += count;
@@ -101,14 +104,16 @@ public:
 private:
     static void copy(const T* from, size_type count, T* to) noexcept
     {
-        if (count) std::memcpy(to, from, count * sizeof(T));
+        if (count)
+            std::memcpy(to, from, count * sizeof(T));
     }
 
     // Doubles the capacity until n fits. A buffer without storage (created
     // with capacity 0) goes straight to n, since doubling nothing never fits.
     void ensure(size_type n)
     {
-        if (n <= m_capacity) return;
+        if (n <= m_capacity)
+            return;
         size_type capacity = m_capacity ? m_capacity : n;
         while (capacity < n)
             capacity = capacity > std::numeric_limits<size_type>::max() / 2 ? n : capacity * 2;

@@ -6,8 +6,14 @@
 namespace {
 
 // The angle arithmetic runs in double so that no pair of ints can overflow.
-double dxOf(const Position& from, const Position& to) { return double(to.x) - double(from.x); }
-double dyOf(const Position& from, const Position& to) { return double(to.y) - double(from.y); }
+double dxOf(const Position& from, const Position& to)
+{
+    return double(to.x) - double(from.x);
+}
+double dyOf(const Position& from, const Position& to)
+{
+    return double(to.y) - double(from.y);
+}
 
 } // namespace
 

@@ -19,18 +19,21 @@ public:
     constexpr TRect(T x, T y, T width, T height) : m_x1(x), m_y1(y), m_x2(x + width - 1), m_y2(y + height - 1) {}
     constexpr TRect(const TPoint<T>& topLeft, const TPoint<T>& bottomRight)
         : m_x1(topLeft.x), m_y1(topLeft.y), m_x2(bottomRight.x), m_y2(bottomRight.y)
-    {}
+    {
+    }
     constexpr TRect(const TPoint<T>& topLeft, const TSize<T>& size)
-        : m_x1(topLeft.x), m_y1(topLeft.y), m_x2(topLeft.x + size.width() - 1),
-          m_y2(topLeft.y + size.height() - 1)
-    {}
+        : m_x1(topLeft.x), m_y1(topLeft.y), m_x2(topLeft.x + size.width() - 1), m_y2(topLeft.y + size.height() - 1)
+    {
+    }
     constexpr TRect(const TPoint<T>& topLeft, T width, T height)
         : m_x1(topLeft.x), m_y1(topLeft.y), m_x2(topLeft.x + width - 1), m_y2(topLeft.y + height - 1)
-    {}
+    {
+    }
     template<typename U>
     constexpr explicit TRect(const TRect<U>& other)
         : m_x1(T(other.left())), m_y1(T(other.top())), m_x2(T(other.right())), m_y2(T(other.bottom()))
-    {}
+    {
+    }
 
     constexpr bool isNull() const { return m_x2 == m_x1 - 1 && m_y2 == m_y1 - 1; }
     constexpr bool isEmpty() const { return m_x1 > m_x2 || m_y1 > m_y2; }

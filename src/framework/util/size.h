@@ -14,7 +14,8 @@ public:
     constexpr TSize(T width, T height) : m_width(width), m_height(height) {}
     template<typename U>
     constexpr explicit TSize(const TSize<U>& other) : m_width(T(other.width())), m_height(T(other.height()))
-    {}
+    {
+    }
 
     constexpr T width() const { return m_width; }
     constexpr T height() const { return m_height; }

@@ -51,7 +51,8 @@ void expectFrameBufferPicture(int dx, int dy)
     EXPECT_TRUE(near(pixelAt(dx + 1, dy + 1), {255, 0, 0, 255})) << toString(pixelAt(dx + 1, dy + 1));
     EXPECT_TRUE(near(pixelAt(dx + 30, dy + 14), {0, 255, 0, 255})) << toString(pixelAt(dx + 30, dy + 14));
     EXPECT_TRUE(near(pixelAt(dx + 15, dy + 8), {0, 0, 255, 255})) << toString(pixelAt(dx + 15, dy + 8));
-    EXPECT_TRUE(near(pixelAt(dx + 33, dy + 8), {0, 0, 0, 0})) << "outside the drawn texture: " << toString(pixelAt(dx + 33, dy + 8));
+    EXPECT_TRUE(near(pixelAt(dx + 33, dy + 8), {0, 0, 0, 0}))
+        << "outside the drawn texture: " << toString(pixelAt(dx + 33, dy + 8));
 }
 
 TEST_F(FrameBufferTest, DrawingIntoAFrameBufferObjectComesOutTheRightWayUp)
@@ -179,7 +180,8 @@ TEST_F(FrameBufferTest, TheBackBufferPathDrawsCopiesAndRestores)
     g_painter->setAlphaWriting(true);
     g_painter->clear(Color(1.0f, 0.0f, 0.0f, 1.0f));
     large->release();
-    EXPECT_TRUE(near(pixelAt(10, 10, window.height()), {0, 255, 255, 255})) << toString(pixelAt(10, 10, window.height()));
+    EXPECT_TRUE(near(pixelAt(10, 10, window.height()), {0, 255, 255, 255}))
+        << toString(pixelAt(10, 10, window.height()));
     EXPECT_TRUE(near(pixelAt(window.width() - 3, window.height() - 3, window.height()), {0, 255, 255, 255}));
 }
 

@@ -171,8 +171,8 @@ TEST(GraphicsEngine, WithoutNonPowerOfTwoTexturesStorageIsRoundedUp)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no X display";
-    const std::map<std::string, std::string> env{
-        {"MESA_EXTENSION_OVERRIDE", "-GL_ARB_texture_non_power_of_two"}, {"KESTRUNE_EXPECT_POT", "1"}};
+    const std::map<std::string, std::string> env{{"MESA_EXTENSION_OVERRIDE", "-GL_ARB_texture_non_power_of_two"},
+                                                 {"KESTRUNE_EXPECT_POT", "1"}};
     const ChildResult result = runChild("TexturePowerOfTwo.*", env);
     EXPECT_TRUE(WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0) << result.output;
     EXPECT_NE(result.output.find("[  PASSED  ] 1 test"), std::string::npos) << result.output;

@@ -474,9 +474,9 @@ TEST(PainterEngineWithoutShaders, OnlyTheFixedFunctionPainterExists)
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no X display";
     if (!std::getenv("KESTRUNE_SHADERLESS_CHILD")) {
-        const std::string out = commandOutput(
-            "MESA_GL_VERSION_OVERRIDE=1.5 KESTRUNE_SHADERLESS_CHILD=1 /proc/" + std::to_string(getpid()) +
-            "/exe --gtest_filter=PainterEngineWithoutShaders.OnlyTheFixedFunctionPainterExists 2>&1");
+        const std::string out =
+            commandOutput("MESA_GL_VERSION_OVERRIDE=1.5 KESTRUNE_SHADERLESS_CHILD=1 /proc/" + std::to_string(getpid()) +
+                          "/exe --gtest_filter=PainterEngineWithoutShaders.OnlyTheFixedFunctionPainterExists 2>&1");
         EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
         return;
     }

@@ -115,8 +115,8 @@ TEST_F(ShaderProgramTest, AShaderFileIsReadPlainAndAMissingOneIsLogged)
     EXPECT_EQ(out.rfind("ERROR: unable to load shader source form file '/missing.frag': ", 0), 0u) << out;
 
     const ShaderProgramPtr program(new ShaderProgram);
-    EXPECT_FALSE(stdoutOf([&] { EXPECT_FALSE(program->addShaderFromSourceFile(Shader::Fragment, "/missing.frag")); })
-                     .empty());
+    EXPECT_FALSE(
+        stdoutOf([&] { EXPECT_FALSE(program->addShaderFromSourceFile(Shader::Fragment, "/missing.frag")); }).empty());
     EXPECT_TRUE(program->getShaders().empty());
     g_resources.terminate();
 }
@@ -174,13 +174,13 @@ TEST_F(ShaderProgramTest, PainterUniformsSitInTheirSlotsAndMissingOnesAreMinusOn
     ASSERT_TRUE(program->link());
     EXPECT_EQ(ShaderProgram::getCurrentProgram(), 0u);
     EXPECT_EQ(program->getUniformSlot(PainterShaderProgram::COLOR_UNIFORM), program->getUniformLocation("u_Color"));
-    EXPECT_EQ(program->getUniformSlot(PainterShaderProgram::OPACITY_UNIFORM),
-              program->getUniformLocation("u_Opacity"));
+    EXPECT_EQ(program->getUniformSlot(PainterShaderProgram::OPACITY_UNIFORM), program->getUniformLocation("u_Opacity"));
     EXPECT_NE(program->getUniformSlot(PainterShaderProgram::COLOR_UNIFORM), -1);
-    for (int slot : std::initializer_list<int>{PainterShaderProgram::PROJECTION_MATRIX_UNIFORM, PainterShaderProgram::TEXTURE_MATRIX_UNIFORM,
-                     PainterShaderProgram::TIME_UNIFORM, PainterShaderProgram::TEX0_UNIFORM,
-                     PainterShaderProgram::RESOLUTION_UNIFORM, PainterShaderProgram::TRANSFORM_MATRIX_UNIFORM,
-                     PainterShaderProgram::FIRST_FREE_UNIFORM, ShaderProgram::MAX_UNIFORM_LOCATIONS - 1})
+    for (int slot : std::initializer_list<int>{
+             PainterShaderProgram::PROJECTION_MATRIX_UNIFORM, PainterShaderProgram::TEXTURE_MATRIX_UNIFORM,
+             PainterShaderProgram::TIME_UNIFORM, PainterShaderProgram::TEX0_UNIFORM,
+             PainterShaderProgram::RESOLUTION_UNIFORM, PainterShaderProgram::TRANSFORM_MATRIX_UNIFORM,
+             PainterShaderProgram::FIRST_FREE_UNIFORM, ShaderProgram::MAX_UNIFORM_LOCATIONS - 1})
         EXPECT_EQ(program->getUniformSlot(slot), -1) << slot;
     EXPECT_EQ(program->getUniformSlot(-1), -1);
     EXPECT_EQ(program->getUniformSlot(ShaderProgram::MAX_UNIFORM_LOCATIONS), -1);

@@ -133,8 +133,7 @@ TEST_F(WebApiTest, AnUnreachableServiceEndsInAnError)
     EXPECT_EQ(events(), R"(onWebAuthError("The sign-in request failed (Couldn't connect to server)."))");
     EXPECT_NE(out.find("[Error - WebApi::sendAccountAuthRequest] JSON parser error\n"), std::string::npos);
     EXPECT_NE(out.find("[Error - WebApi::sendSessionInfoRequest] http code is not 200 (0)\n"), std::string::npos);
-    EXPECT_NE(out.find("[Error - WebApi::sendAccountCharactersRequest] http code is not 200 (0)\n"),
-              std::string::npos);
+    EXPECT_NE(out.find("[Error - WebApi::sendAccountCharactersRequest] http code is not 200 (0)\n"), std::string::npos);
     EXPECT_EQ(countLogged("[Error - WebApi::performRequest]"), 3);
 }
 
@@ -183,8 +182,9 @@ TEST_F(WebApiTest, UntrustedCertificatesAreRefused)
         SCOPED_TRACE(cert);
         serve(signedIn(SessionReply, R"({"characters":[{"id":1}]})", "/accounts/77/characters"), cert);
         signIn(Login, Password);
-        EXPECT_EQ(events(),
-                  R"(onWebAuthError("The sign-in request failed (SSL peer certificate or SSH remote key was not OK)."))");
+        EXPECT_EQ(
+            events(),
+            R"(onWebAuthError("The sign-in request failed (SSL peer certificate or SSH remote key was not OK)."))");
         EXPECT_TRUE(requests().empty());
         stopServer();
     }
@@ -206,10 +206,14 @@ TEST_F(WebApiTest, BadRepliesEndInAnErrorEvent)
         std::string line;
         std::string event;
     } cases[] = {
-        {"not json", {{"/auth/login", {{{"body", "<html>"}}}}}, "[Error - WebApi::sendAccountAuthRequest] JSON parser error",
+        {"not json",
+         {{"/auth/login", {{{"body", "<html>"}}}}},
+         "[Error - WebApi::sendAccountAuthRequest] JSON parser error",
          invalid},
-        {"token of the wrong type", {{"/auth/login", {{{"body", R"({"accessToken":5})"}}}}},
-         "[Error - WebApi::sendAccountAuthRequest] JSON type error", invalid},
+        {"token of the wrong type",
+         {{"/auth/login", {{{"body", R"({"accessToken":5})"}}}}},
+         "[Error - WebApi::sendAccountAuthRequest] JSON type error",
+         invalid},
         {"reply not an object", signedIn("[1,2]", "{}", "/accounts/0/characters"),
          "[Error - WebApi::sendSessionInfoRequest] JSON type error", invalid},
         {"id out of range", signedIn(R"({"account":{"id":1e300}})", "{}", "/accounts/0/characters"),
@@ -244,10 +248,12 @@ TEST_F(WebApiTest, OversizedAndTruncatedRepliesAreNotRead)
         std::string logLine;
         std::string event;
     } cases[] = {
-        {{{"body", "[" + std::string(1023, ' ')}, {"repeat", 2048}}, "reply body larger than 1048576 bytes",
+        {{{"body", "[" + std::string(1023, ' ')}, {"repeat", 2048}},
+         "reply body larger than 1048576 bytes",
          R"(onWebAuthError("The sign-in service's reply is too large."))"},
         {{{"body", R"({"characters":[{"id":1,"name":"Knight","server":"Alpha"}]})"}, {"truncate", 20}},
-         "accounts/0/characters", R"(onWebAuthError("The sign-in request failed (Transferred a partial file)."))"},
+         "accounts/0/characters",
+         R"(onWebAuthError("The sign-in request failed (Transferred a partial file)."))"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.event);
@@ -314,6 +320,7 @@ TEST_F(WebApiTest, AStoppingTaskQueueCutsTheSignInShort)
         g_asyncDispatcher.stop();
         g_dispatcher.poll();
     });
-    EXPECT_EQ(events(), R"(onWebAuthError("The sign-in request failed (Operation was aborted by an application callback)."))");
+    EXPECT_EQ(events(),
+              R"(onWebAuthError("The sign-in request failed (Operation was aborted by an application callback)."))");
     EXPECT_EQ(out.find("SECRET"), std::string::npos);
 }

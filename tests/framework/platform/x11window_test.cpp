@@ -32,8 +32,14 @@
 // process; the leak checker is told it is no leak of ours.
 // Its driver is built without frame pointers: only the slow unwinder reaches
 // the GLX frame the suppression names.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libGLX_mesa.so\n"; }
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libGLX_mesa.so\n";
+}
+extern "C" const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
 
 namespace {
 

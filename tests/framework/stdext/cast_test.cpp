@@ -9,14 +9,14 @@
 
 namespace {
 
-template <typename T> struct TextCase
+template<typename T> struct TextCase
 {
     const char* text;
     bool ok;
     T value;
 };
 
-template <typename T> void expect_text_rule(const std::vector<TextCase<T>>& cases)
+template<typename T> void expect_text_rule(const std::vector<TextCase<T>>& cases)
 {
     for (const auto& c : cases) {
         T v{};
@@ -220,7 +220,7 @@ public:
 class Button : public Widget
 {
 };
-template <typename T> class Box
+template<typename T> class Box
 {
 };
 } // namespace demangle_probe

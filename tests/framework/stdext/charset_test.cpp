@@ -22,7 +22,8 @@ std::optional<std::string> iconv_convert(const char* to, const char* from, const
     std::size_t outLeft = out.size();
     const std::size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
     iconv_close(cd);
-    if (rc == static_cast<std::size_t>(-1)) return std::nullopt;
+    if (rc == static_cast<std::size_t>(-1))
+        return std::nullopt;
     out.resize(out.size() - outLeft);
     return out;
 }
@@ -57,7 +58,8 @@ std::string random_latin1(std::mt19937& rng, std::size_t length, bool (*accept)(
     std::uniform_int_distribution<int> byte(0, 255);
     while (s.size() < length) {
         const int b = byte(rng);
-        if (accept(b)) s += static_cast<char>(b);
+        if (accept(b))
+            s += static_cast<char>(b);
     }
     return s;
 }
@@ -87,7 +89,8 @@ std::string random_utf8(std::mt19937& rng, std::size_t codePoints)
 TEST(Charset, Latin1ToUtf8AgreesWithIconv)
 {
     for (int b = 0; b < 256; ++b) {
-        if (b < 0x20 || b == 0x7F) continue; // control characters: see the table below
+        if (b < 0x20 || b == 0x7F)
+            continue; // control characters: see the table below
         const std::string byte(1, static_cast<char>(b));
         EXPECT_EQ(stdext::latin1_to_utf8(byte), iconv_convert("UTF-8", "ISO-8859-1", byte)) << b;
     }
@@ -111,7 +114,8 @@ TEST(Charset, Latin1ToUtf8Controls)
 TEST(Charset, Utf8ToLatin1AgreesWithIconv)
 {
     for (int b = 0; b < 256; ++b) {
-        if (!kept_by_utf8_to_latin1(b)) continue;
+        if (!kept_by_utf8_to_latin1(b))
+            continue;
         const std::string utf8 = *iconv_convert("UTF-8", "ISO-8859-1", std::string(1, static_cast<char>(b)));
         EXPECT_EQ(stdext::utf8_to_latin1(utf8), iconv_convert("ISO-8859-1", "UTF-8", utf8)) << b;
     }

@@ -391,7 +391,8 @@ public:
     ~Thing() override
     {
         ++*m_destroyed;
-        if (onDestroy) onDestroy();
+        if (onDestroy)
+            onDestroy();
     }
     std::function<void()> onDestroy;
 

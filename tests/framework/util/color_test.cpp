@@ -9,7 +9,10 @@
 #include <sstream>
 
 namespace {
-struct Rgba8 { int r, g, b, a; };
+struct Rgba8
+{
+    int r, g, b, a;
+};
 
 void expectChannels(const Color& c, Rgba8 e, const std::string& what)
 {
@@ -33,11 +36,24 @@ TEST(Color, DefaultIsOpaqueWhite)
 TEST(Color, EightBitValues)
 {
     // times 255, truncated toward zero, modulo 256
-    struct Case { float value; int expected; };
+    struct Case
+    {
+        float value;
+        int expected;
+    };
     const Case cases[] = {
-        {0.0f, 0}, {1.0f, 255}, {0.5f, 127}, {0.501f, 127}, {0.504f, 128}, {2.0f, 254},
-        {-0.5f, 129}, {-0.001f, 0}, {1e30f, 0}, {-1e30f, 0},
-        {std::numeric_limits<float>::quiet_NaN(), 0}, {std::numeric_limits<float>::infinity(), 0},
+        {0.0f, 0},
+        {1.0f, 255},
+        {0.5f, 127},
+        {0.501f, 127},
+        {0.504f, 128},
+        {2.0f, 254},
+        {-0.5f, 129},
+        {-0.001f, 0},
+        {1e30f, 0},
+        {-1e30f, 0},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+        {std::numeric_limits<float>::infinity(), 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Color::to8(c.value), c.expected) << c.value;
@@ -59,10 +75,14 @@ TEST(Color, EightBitValues)
 
 TEST(Color, Palette)
 {
-    struct Case { int index; Rgba8 expected; };
+    struct Case
+    {
+        int index;
+        Rgba8 expected;
+    };
     const Case cases[] = {
-        {215, {255, 255, 255, 255}}, {0, {0, 0, 0, 255}},  {216, {0, 0, 0, 255}},   {-1, {0, 0, 0, 255}},
-        {1, {0, 0, 51, 255}},       {6, {0, 51, 0, 255}}, {36, {51, 0, 0, 255}}, {180, {255, 0, 0, 255}},
+        {215, {255, 255, 255, 255}}, {0, {0, 0, 0, 255}},  {216, {0, 0, 0, 255}}, {-1, {0, 0, 0, 255}},
+        {1, {0, 0, 51, 255}},        {6, {0, 51, 0, 255}}, {36, {51, 0, 0, 255}}, {180, {255, 0, 0, 255}},
     };
     for (const auto& c : cases)
         expectChannels(Color::from8bit(c.index), c.expected, std::to_string(c.index));
@@ -75,7 +95,12 @@ TEST(Color, Palette)
 
 TEST(Color, NamedColours)
 {
-    struct Case { const char* name; Rgba8 expected; const Color* constant; };
+    struct Case
+    {
+        const char* name;
+        Rgba8 expected;
+        const Color* constant;
+    };
     const Case cases[] = {
         {"alpha", {0, 0, 0, 0}, &Color::alpha},
         {"black", {0, 0, 0, 255}, &Color::black},
@@ -112,7 +137,12 @@ TEST(Color, NamedColours)
 TEST(Color, Reading)
 {
     const Rgba8 unchanged{1, 2, 3, 4};
-    struct Case { const char* text; bool ok; Rgba8 expected; };
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        Rgba8 expected;
+    };
     const Case cases[] = {
         {"#ff000080", true, {255, 0, 0, 128}},
         {"#00ff00", true, {0, 255, 0, 255}},
@@ -131,7 +161,7 @@ TEST(Color, Reading)
         {"# ff0000", false, unchanged},
         {"Red", false, unchanged},
         {"redd", false, unchanged},
-        {"red ", false, {255, 0, 0, 255}},  // read, but the cast wants the whole text
+        {"red ", false, {255, 0, 0, 255}}, // read, but the cast wants the whole text
         {"#ff0000 ", false, {255, 0, 0, 255}},
         {"", false, unchanged},
         {"   ", false, unchanged},
@@ -146,7 +176,11 @@ TEST(Color, Reading)
 TEST(Color, UnreadTextStaysInTheStream)
 {
     // A word that is no colour is left for the next reader.
-    struct Case { const char* text; const char* rest; };
+    struct Case
+    {
+        const char* text;
+        const char* rest;
+    };
     const Case cases[] = {{"Red 5", "Red"}, {"  #f00 x", "#f00"}, {"#", "#"}, {"# 12", "#"}};
     for (const auto& c : cases) {
         std::istringstream in(c.text);

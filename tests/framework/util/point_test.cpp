@@ -5,18 +5,17 @@
 
 TEST(Point, TextRoundTrip)
 {
-    struct Case { const char* text; bool ok; Point value; };
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        Point value;
+    };
     const Case cases[] = {
-        {"1 2", true, {1, 2}},
-        {"-5 7", true, {-5, 7}},
-        {"  3 4", true, {3, 4}}, // leading white space is skipped
-        {"3 4 ", false, {}},     // anything after the last field fails
-        {"1 2 3", false, {}},
-        {"1", false, {}},
-        {"", false, {}},
-        {"1.5 2", false, {}},
-        {"a b", false, {}},
-        {"2147483648 0", false, {}},
+        {"1 2", true, {1, 2}}, {"-5 7", true, {-5, 7}}, {"  3 4", true, {3, 4}}, // leading white space is skipped
+        {"3 4 ", false, {}},                                                     // anything after the last field fails
+        {"1 2 3", false, {}},  {"1", false, {}},        {"", false, {}},
+        {"1.5 2", false, {}},  {"a b", false, {}},      {"2147483648 0", false, {}},
     };
     for (const auto& c : cases) {
         Point p;

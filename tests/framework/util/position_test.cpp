@@ -18,7 +18,11 @@ const Position centre(100, 100, 7);
 
 TEST(Position, Validity)
 {
-    struct Case { Position pos; bool valid; };
+    struct Case
+    {
+        Position pos;
+        bool valid;
+    };
     const Case cases[] = {
         {Position(), false},
         {Position(65535, 65535, 255), false},
@@ -41,11 +45,15 @@ TEST(Position, Text)
 
 TEST(Position, TranslatedToDirection)
 {
-    struct Case { Dvk::Direction direction; Position expected; };
+    struct Case
+    {
+        Dvk::Direction direction;
+        Position expected;
+    };
     const Case cases[] = {
-        {Dvk::North, {100, 99, 7}},     {Dvk::East, {101, 100, 7}},      {Dvk::South, {100, 101, 7}},
-        {Dvk::West, {99, 100, 7}},      {Dvk::NorthEast, {101, 99, 7}},  {Dvk::SouthEast, {101, 101, 7}},
-        {Dvk::SouthWest, {99, 101, 7}}, {Dvk::NorthWest, {99, 99, 7}},   {Dvk::InvalidDirection, centre},
+        {Dvk::North, {100, 99, 7}},     {Dvk::East, {101, 100, 7}},     {Dvk::South, {100, 101, 7}},
+        {Dvk::West, {99, 100, 7}},      {Dvk::NorthEast, {101, 99, 7}}, {Dvk::SouthEast, {101, 101, 7}},
+        {Dvk::SouthWest, {99, 101, 7}}, {Dvk::NorthWest, {99, 99, 7}},  {Dvk::InvalidDirection, centre},
         {Dvk::Direction(42), centre},
     };
     for (const auto& c : cases) {
@@ -84,7 +92,12 @@ TEST(Position, Translated)
 
 TEST(Position, IsInRange)
 {
-    struct Case { Position other; int xRange, yRange; bool expected; };
+    struct Case
+    {
+        Position other;
+        int xRange, yRange;
+        bool expected;
+    };
     const Case cases[] = {
         {{108, 94, 7}, 8, 6, true},
         {{108, 94, 7}, 7, 6, false},
@@ -102,18 +115,18 @@ TEST(Position, IsInRange)
 
 TEST(Position, IsInRangeBetweenBounds)
 {
-    struct Case { Position other; int left, right, top, bottom; bool expected; };
+    struct Case
+    {
+        Position other;
+        int left, right, top, bottom;
+        bool expected;
+    };
     const Case cases[] = {
-        {{95, 100, 7}, 5, 0, 0, 0, true},
-        {{94, 100, 7}, 5, 0, 0, 0, false},
-        {{105, 100, 7}, 5, 0, 0, 0, false},
-        {{105, 100, 7}, 0, 5, 0, 0, true},
-        {{100, 90, 7}, 0, 0, 10, 0, true},
-        {{100, 110, 7}, 0, 0, 10, 0, false},
-        {{100, 110, 7}, 0, 0, 0, 10, true},
-        {{100, 110, 6}, 0, 0, 0, 10, false},
-        {{100, 100, 7}, -1, -1, -1, -1, true},
-        {{0, 0, 7}, 65536 + 100, 0, 100, 0, true}, // 65636 is 100 in 16 bits
+        {{95, 100, 7}, 5, 0, 0, 0, true},          {{94, 100, 7}, 5, 0, 0, 0, false},
+        {{105, 100, 7}, 5, 0, 0, 0, false},        {{105, 100, 7}, 0, 5, 0, 0, true},
+        {{100, 90, 7}, 0, 0, 10, 0, true},         {{100, 110, 7}, 0, 0, 10, 0, false},
+        {{100, 110, 7}, 0, 0, 0, 10, true},        {{100, 110, 6}, 0, 0, 0, 10, false},
+        {{100, 100, 7}, -1, -1, -1, -1, true},     {{0, 0, 7}, 65536 + 100, 0, 100, 0, true}, // 65636 is 100 in 16 bits
         {{0, 0, 7}, 65536 + 99, 0, 100, 0, false},
     };
     for (const auto& c : cases)
@@ -130,9 +143,13 @@ TEST(Position, Distance)
 
 TEST(Position, GetAngleInDegrees)
 {
-    struct Case { Position other; double degrees; };
+    struct Case
+    {
+        Position other;
+        double degrees;
+    };
     const Case cases[] = {
-        {{101, 100, 7}, 0.0}, {{100, 101, 7}, 90.0},  {{99, 100, 7}, 180.0},
+        {{101, 100, 7}, 0.0},  {{100, 101, 7}, 90.0}, {{99, 100, 7}, 180.0},
         {{100, 99, 7}, -90.0}, {{101, 101, 7}, 45.0}, {centre, 0.0},
     };
     for (const auto& c : cases)
@@ -141,11 +158,14 @@ TEST(Position, GetAngleInDegrees)
 
 TEST(Position, AngleFromPos)
 {
-    struct Case { Position to; double radians; };
+    struct Case
+    {
+        Position to;
+        double radians;
+    };
     const Case cases[] = {
-        {{101, 100, 7}, 0.0},         {{100, 99, 7}, pi / 2},    {{99, 100, 7}, pi},
-        {{100, 101, 7}, 3 * pi / 2},  {{100, 100, 6}, -1.0},     {centre, -1.0},
-        {{101, 99, 0}, pi / 4},
+        {{101, 100, 7}, 0.0},  {{100, 99, 7}, pi / 2}, {{99, 100, 7}, pi},     {{100, 101, 7}, 3 * pi / 2},
+        {{100, 100, 6}, -1.0}, {centre, -1.0},         {{101, 99, 0}, pi / 4},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(getAngleFromPos(centre, c.to), c.radians, 1e-6) << c.to;
@@ -158,7 +178,11 @@ TEST(Position, AngleFromPos)
 
 TEST(Position, DirectionFromPos)
 {
-    struct Case { Position to; Dvk::Direction expected; };
+    struct Case
+    {
+        Position to;
+        Dvk::Direction expected;
+    };
     const Case cases[] = {
         {{102, 99, 7}, Dvk::NorthEast}, // about 26.6 degrees
         {{103, 99, 7}, Dvk::East},      // about 18.4 degrees
@@ -177,7 +201,11 @@ TEST(Position, DirectionFromPos)
 
 TEST(Position, DirectionFromPos16)
 {
-    struct Case { Position to; int expected; };
+    struct Case
+    {
+        Position to;
+        int expected;
+    };
     const Case cases[] = {
         {{100, 99, 7}, 4},   {{101, 100, 7}, 0},  {{110, 101, 7}, 0}, // about 354.3 degrees
         {{99, 100, 7}, 8},   {{100, 101, 7}, 12}, {{101, 99, 7}, 2},  {{110, 99, 7}, 0},

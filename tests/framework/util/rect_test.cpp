@@ -46,14 +46,16 @@ TEST(Rect, FromPointAndSize)
 TEST(Rect, ContainsNormalisesReversedCorners)
 {
     // x2 below x1 - 1 spans from x2 to x1; x2 = x1 - 1 is an empty span.
-    struct Case { Rect rect; Point p; bool inside; };
+    struct Case
+    {
+        Rect rect;
+        Point p;
+        bool inside;
+    };
     const Case cases[] = {
-        {corners(10, 10, 5, 5), {7, 7}, true},
-        {corners(10, 10, 5, 5), {10, 5}, true},
-        {corners(10, 10, 5, 5), {11, 7}, false},
-        {corners(10, 0, 5, 9), {7, 9}, true},
-        {corners(10, 0, 9, 9), {10, 5}, false},
-        {corners(10, 0, 9, 9), {9, 5}, false},
+        {corners(10, 10, 5, 5), {7, 7}, true},   {corners(10, 10, 5, 5), {10, 5}, true},
+        {corners(10, 10, 5, 5), {11, 7}, false}, {corners(10, 0, 5, 9), {7, 9}, true},
+        {corners(10, 0, 9, 9), {10, 5}, false},  {corners(10, 0, 9, 9), {9, 5}, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.rect.contains(c.p), c.inside) << c.rect << " / " << c.p;
@@ -67,15 +69,19 @@ TEST(Rect, ContainsNormalisesReversedCorners)
 
 TEST(Rect, Intersects)
 {
-    struct Case { Rect a, b; bool expected; };
+    struct Case
+    {
+        Rect a, b;
+        bool expected;
+    };
     const Case cases[] = {
         {corners(0, 0, 9, 9), corners(5, 5, 14, 14), true},
-        {corners(0, 0, 9, 9), corners(9, 9, 14, 14), true},   // one shared tile
-        {corners(0, 0, 9, 9), corners(10, 0, 14, 9), false},  // edges only touch
+        {corners(0, 0, 9, 9), corners(9, 9, 14, 14), true},  // one shared tile
+        {corners(0, 0, 9, 9), corners(10, 0, 14, 9), false}, // edges only touch
         {corners(0, 0, 9, 9), corners(2, 20, 4, 30), false},
-        {corners(0, 0, 9, 9), corners(14, 14, 5, 5), true},    // reversed corners overlap
+        {corners(0, 0, 9, 9), corners(14, 14, 5, 5), true}, // reversed corners overlap
         {corners(0, 0, 9, 9), Rect(), false},
-        {corners(5, 5, 4, 4), corners(0, 0, 9, 9), false},     // null, though inside
+        {corners(5, 5, 4, 4), corners(0, 0, 9, 9), false}, // null, though inside
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.a.intersects(c.b), c.expected) << c.a << " / " << c.b;
@@ -85,7 +91,10 @@ TEST(Rect, Intersects)
 
 TEST(Rect, IntersectionAndUnion)
 {
-    struct Case { Rect a, b, intersection, united; };
+    struct Case
+    {
+        Rect a, b, intersection, united;
+    };
     const Case cases[] = {
         {corners(0, 0, 9, 9), corners(5, 3, 14, 7), corners(5, 3, 9, 7), corners(0, 0, 14, 9)},
         {corners(0, 0, 9, 9), corners(20, 20, 29, 29), corners(20, 20, 9, 9), corners(0, 0, 29, 29)},
@@ -103,7 +112,10 @@ TEST(Rect, IntersectionAndUnion)
 
 TEST(Rect, Bind)
 {
-    struct Case { Rect rect, into, expected; };
+    struct Case
+    {
+        Rect rect, into, expected;
+    };
     const Case cases[] = {
         {corners(90, 0, 109, 9), corners(0, 0, 99, 99), corners(80, 0, 99, 9)},
         {corners(-5, -8, 4, 1), corners(0, 0, 99, 99), corners(0, 0, 9, 9)},
@@ -123,7 +135,12 @@ TEST(Rect, Bind)
 
 TEST(Rect, MoveCenter)
 {
-    struct Case { Rect rect; Point center; Rect expected; };
+    struct Case
+    {
+        Rect rect;
+        Point center;
+        Rect expected;
+    };
     const Case cases[] = {
         {corners(0, 0, 9, 9), {50, 50}, corners(46, 46, 55, 55)},
         {corners(0, 0, 10, 4), {0, 0}, corners(-5, -2, 5, 2)},
@@ -139,11 +156,15 @@ TEST(Rect, MoveCenter)
 TEST(Rect, AlignIn)
 {
     const Rect box = corners(0, 0, 99, 49);
-    struct Case { int align; Rect expected; };
+    struct Case
+    {
+        int align;
+        Rect expected;
+    };
     const Case cases[] = {
-        {5, corners(0, 0, 9, 9)},     {6, corners(90, 0, 99, 9)},    {9, corners(0, 40, 9, 49)},
-        {10, corners(90, 40, 99, 49)}, {20, corners(45, 0, 54, 9)},   {24, corners(45, 40, 54, 49)},
-        {33, corners(0, 20, 9, 29)},   {34, corners(90, 20, 99, 29)}, {48, corners(45, 20, 54, 29)},
+        {5, corners(0, 0, 9, 9)},         {6, corners(90, 0, 99, 9)},       {9, corners(0, 40, 9, 49)},
+        {10, corners(90, 40, 99, 49)},    {20, corners(45, 0, 54, 9)},      {24, corners(45, 40, 54, 49)},
+        {33, corners(0, 20, 9, 29)},      {34, corners(90, 20, 99, 29)},    {48, corners(45, 20, 54, 29)},
         {0, corners(200, 300, 209, 309)}, {1, corners(200, 300, 209, 309)}, {7, corners(200, 300, 209, 309)},
     };
     for (const auto& c : cases) {
@@ -173,7 +194,12 @@ TEST(Rect, Edits)
 
 TEST(Rect, Text)
 {
-    struct Case { const char* text; bool ok; Rect value; };
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        Rect value;
+    };
     const Case cases[] = {
         {"10 20 20 20", true, corners(10, 20, 29, 39)},
         {"-5 -5 10 10", true, corners(-5, -5, 4, 4)},

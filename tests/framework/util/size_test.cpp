@@ -14,10 +14,14 @@ TEST(Size, DefaultIsInvalid)
 
 TEST(Size, States)
 {
-    struct Case { Size size; bool valid, empty, null; };
+    struct Case
+    {
+        Size size;
+        bool valid, empty, null;
+    };
     const Case cases[] = {
-        {{0, 0}, true, true, true},    {{0, 5}, true, true, false},   {{5, 0}, true, true, false},
-        {{1, 1}, true, false, false},  {{-1, 5}, false, true, false}, {{5, -1}, false, true, false},
+        {{0, 0}, true, true, true},   {{0, 5}, true, true, false},   {{5, 0}, true, true, false},
+        {{1, 1}, true, false, false}, {{-1, 5}, false, true, false}, {{5, -1}, false, true, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.size.isValid(), c.valid) << c.size;
@@ -28,14 +32,17 @@ TEST(Size, States)
 
 TEST(Size, ScaleKeepsAspectRatio)
 {
-    struct Case { Size size, fit, expected; };
+    struct Case
+    {
+        Size size, fit, expected;
+    };
     const Case cases[] = {
         {{200, 100}, {50, 50}, {50, 25}},
         {{100, 200}, {50, 50}, {25, 50}},
         {{0, 100}, {50, 50}, {50, 50}}, // no area: take the target as it is
         {{100, 0}, {30, 60}, {30, 60}},
         {{100, 100}, {30, 60}, {30, 30}},
-        {{3, 2}, {10, 10}, {10, 6}},     // integer division truncates
+        {{3, 2}, {10, 10}, {10, 6}},                      // integer division truncates
         {{60000, 50000}, {40000, 60000}, {40000, 33333}}, // products beyond int
     };
     for (const auto& c : cases) {
@@ -51,7 +58,12 @@ TEST(Size, ScaleKeepsAspectRatio)
 
 TEST(Size, Text)
 {
-    struct Case { const char* text; bool ok; Size value; };
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        Size value;
+    };
     const Case cases[] = {
         {"10 20", true, {10, 20}}, {"0 -1", true, {0, -1}}, {"10", false, {}},
         {"10 20 ", false, {}},     {"", false, {}},         {"10 x", false, {}},

@@ -84,7 +84,8 @@ void noteBlendEquation(GLenum mode)
 {
     if (s_counter) {
         const GLint want = GLint(mode);
-        note("glBlendEquation", intsEqual(GL_BLEND_EQUATION_RGB, &want, 1) && intsEqual(GL_BLEND_EQUATION_ALPHA, &want, 1));
+        note("glBlendEquation",
+             intsEqual(GL_BLEND_EQUATION_RGB, &want, 1) && intsEqual(GL_BLEND_EQUATION_ALPHA, &want, 1));
     }
 }
 
@@ -430,7 +431,7 @@ void GLAPIENTRY glLoadMatrixf(const GLfloat* m)
     if (s_counter) {
         GLint mode = 0;
         glGetIntegerv(GL_MATRIX_MODE, &mode);
-        const GLenum query = mode == GL_MODELVIEW    ? GL_MODELVIEW_MATRIX
+        const GLenum query = mode == GL_MODELVIEW ? GL_MODELVIEW_MATRIX
                              : mode == GL_PROJECTION ? GL_PROJECTION_MATRIX
                                                      : GL_TEXTURE_MATRIX;
         GLfloat current[16] = {};

@@ -122,8 +122,14 @@ GlCallCounter::~GlCallCounter()
     s_counter = nullptr;
 }
 #else
-    s_real = {__glewUseProgram, __glewLinkProgram, __glewUniform1f, __glewUniform2f,
-              __glewUniform4f, __glewUniform1i, __glewUniformMatrix3fv, __glewEnableVertexAttribArray,
+    s_real = {__glewUseProgram,
+              __glewLinkProgram,
+              __glewUniform1f,
+              __glewUniform2f,
+              __glewUniform4f,
+              __glewUniform1i,
+              __glewUniformMatrix3fv,
+              __glewEnableVertexAttribArray,
               __glewDisableVertexAttribArray};
     __glewEnableVertexAttribArray = countEnableVertexAttribArray;
     __glewDisableVertexAttribArray = countDisableVertexAttribArray;

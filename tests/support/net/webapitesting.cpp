@@ -107,9 +107,9 @@ void WebApiTest::serve(const json& script, const std::string& cert)
     std::ofstream(scriptFile) << script.dump();
     m_stopFile = m_dir.file("stop");
     std::filesystem::remove(m_stopFile);
-    m_server = std::make_unique<PeerProcess>(std::string("python3 ") + KESTRUNE_WEB_PEER + " " +
-                                             s_certs->file(cert + ".crt") + " " + s_certs->file(cert + ".key") + " " +
-                                             scriptFile + " " + m_stopFile);
+    m_server =
+        std::make_unique<PeerProcess>(std::string("python3 ") + KESTRUNE_WEB_PEER + " " + s_certs->file(cert + ".crt") +
+                                      " " + s_certs->file(cert + ".key") + " " + scriptFile + " " + m_stopFile);
     WebApiSettings settings = WebApi::settings();
     settings.baseUrl = "https://127.0.0.1:" + std::to_string(m_server->port()) + "/";
     WebApi::setSettings(settings);
