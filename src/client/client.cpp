@@ -2,6 +2,7 @@
 #include "clientbindings.h"
 #include "game.h"
 #include "map.h"
+#include "minimap.h"
 #include "shadermanager.h"
 #include "spritemanager.h"
 #include "thingtypemanager.h"
@@ -20,6 +21,9 @@ void terminateClient()
 {
     g_game.clearContainers();
     g_map.clean();
+    // The blocks hold textures and the kept program: both go before the graphics.
+    g_minimap.clean();
+    g_minimap.releaseSepiaProgram();
     g_things.terminate();
     g_sprites.unload();
     g_shaders.terminate();

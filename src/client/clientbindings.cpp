@@ -1,6 +1,7 @@
 #include "clientbindings.h"
 #include "gamebindings.h"
 #include "mapbindings.h"
+#include "minimapbindings.h"
 #include "protocolloginbindings.h"
 #include "shaderbindings.h"
 #include "thingbindings.h"
@@ -14,6 +15,7 @@ void registerClientBindings()
     registerGameBindings();
     registerThingBindings();
     registerMapBindings();
+    registerMinimapBindings();
     registerProtocolLoginBindings();
     registerShaderBindings();
 }

@@ -8,6 +8,7 @@
 #include "mapview.h"
 #include "minimap.h"
 #include "missile.h"
+#include "pathfinding.h"
 #include "statictext.h"
 #include "tile.h"
 
@@ -20,6 +21,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -76,6 +78,18 @@ public:
     void addTileListener(const MinimapPtr& minimap) { m_tileListeners.push_back(minimap); }
     void removeTileListener(const MinimapPtr& minimap);
     void notifyTileUpdate(const Position& pos);
+    // The minimap the auto-walk search judges the positions without a tile by.
+    void setBaseMinimap(const MinimapPtr& minimap) { m_baseMinimap = minimap; }
+    const MinimapPtr& getBaseMinimap() const { return m_baseMinimap; }
+
+    // The two path finders (mappathfinding.cpp). findPath judges what the map
+    // does not hold by g_minimap; the auto-walk search by the base minimap,
+    // over the given nodes of the map's tiles or ones it prepares itself.
+    std::pair<std::vector<Dvk::Direction>, Dvk::PathFindResult> findPath(const Position& start, const Position& goal,
+                                                                         int maxComplexity, int flags);
+    PathFindResultPtr findAutoWalkPath(const Position& start, const Position& goal,
+                                       const NodeList& visibleNodes = nullptr);
+    NodeList makeAutoWalkNodes(const Position& start, const Position& goal) const;
 
     void clean();
     void cleanDynamicThings();

@@ -1,0 +1,4 @@
+#pragma once
+
+// g_minimap, and the path finder of g_map that reads it.
+void registerMinimapBindings();
