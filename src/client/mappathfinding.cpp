@@ -6,7 +6,8 @@
 
 #include <algorithm>
 #include <deque>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -32,6 +33,75 @@ bool neighbourOf(const Position& pos, int dx, int dy, Position& neighbour)
     neighbour = Position(pos.x + dx, pos.y + dy, pos.z);
     return neighbour.x >= 0 && neighbour.y >= 0 && neighbour.x <= 65535 && neighbour.y <= 65535;
 }
+
+// The node tables of both searches: open addressing over the packed
+// position, as the searches only add, look up and drop all at once. A null
+// value is a position known to be closed.
+template<typename T> class PositionTable
+{
+public:
+    explicit PositionTable(std::size_t expected = 0)
+    {
+        std::size_t capacity = 1024;
+        while (capacity * 7 < expected * 10)
+            capacity *= 2;
+        m_slots.assign(capacity, Slot{Empty, nullptr});
+    }
+
+    std::size_t size() const { return m_size; }
+
+    // The value's place (valid until the next insertion) and whether it was added (as null).
+    std::pair<T**, bool> tryEmplace(const Position& pos)
+    {
+        if ((m_size + 1) * 10 > m_slots.size() * 7)
+            grow();
+        const uint64 key = keyOf(pos);
+        std::size_t i = slotOf(key);
+        while (m_slots[i].key != key) {
+            if (m_slots[i].key == Empty) {
+                m_slots[i].key = key;
+                ++m_size;
+                return {&m_slots[i].value, true};
+            }
+            i = (i + 1) & (m_slots.size() - 1);
+        }
+        return {&m_slots[i].value, false};
+    }
+
+private:
+    // No map position packs to it: x and y are below 65536, z below 256.
+    static constexpr uint64 Empty = ~uint64(0);
+    struct Slot
+    {
+        uint64 key;
+        T* value;
+    };
+
+    static uint64 keyOf(const Position& pos)
+    {
+        return uint64(uint32(pos.x)) | uint64(uint32(pos.y)) << 17 | uint64(pos.z) << 34;
+    }
+    std::size_t slotOf(uint64 key) const
+    {
+        return std::size_t((key * 0x9E3779B97F4A7C15ull) >> 20) & (m_slots.size() - 1);
+    }
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2, Slot{Empty, nullptr});
+        old.swap(m_slots);
+        for (const Slot& slot : old) {
+            if (slot.key == Empty)
+                continue;
+            std::size_t i = slotOf(slot.key);
+            while (m_slots[i].key != Empty)
+                i = (i + 1) & (m_slots.size() - 1);
+            m_slots[i] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_size = 0;
+};
 
 struct SearchNode
 {
@@ -69,9 +139,10 @@ std::pair<std::vector<Dvk::Direction>, Dvk::PathFindResult> Map::findPath(const 
     if (isAwareOfPosition(goal) && !getTile(goal))
         return {directions, Dvk::PathResultNoPath};
 
-    const auto judge = [this](const Position& pos) {
+    // The map judges what it is aware of, g_minimap the rest.
+    const auto judge = [this](const Position& pos, bool aware, const MinimapTile& record) {
         Judgement judgement;
-        if (isAwareOfPosition(pos)) {
+        if (aware) {
             judgement.seen = true;
             if (const TilePtr& tile = getTile(pos)) {
                 judgement.hasCreature = tile->hasCreature();
@@ -83,11 +154,10 @@ std::pair<std::vector<Dvk::Direction>, Dvk::PathFindResult> Map::findPath(const 
                 judgement.notPathable = true;
             }
         } else {
-            const MinimapTile tile = g_minimap.getTile(pos);
-            judgement.notPathable = tile.hasFlag(MinimapTile::NotPathable);
-            judgement.notWalkable = tile.hasFlag(MinimapTile::NotWalkable);
-            judgement.seen = tile.hasFlag(MinimapTile::Seen) || judgement.notPathable || judgement.notWalkable;
-            judgement.speed = float(tile.speed) * 10.0f;
+            judgement.notPathable = record.hasFlag(MinimapTile::NotPathable);
+            judgement.notWalkable = record.hasFlag(MinimapTile::NotWalkable);
+            judgement.seen = record.hasFlag(MinimapTile::Seen) || judgement.notPathable || judgement.notWalkable;
+            judgement.speed = float(record.speed) * 10.0f;
         }
         return judgement;
     };
@@ -106,14 +176,14 @@ std::pair<std::vector<Dvk::Direction>, Dvk::PathFindResult> Map::findPath(const 
     Dvk::PathFindResult result = Dvk::PathResultNoPath;
     // Nodes keep their addresses while more are made; all go with the search.
     std::deque<SearchNode> nodes;
-    std::unordered_map<Position, SearchNode*> table;
+    PositionTable<SearchNode> table;
     typedef std::pair<SearchNode*, float> QueueEntry;
     std::vector<QueueEntry> queue;
     const auto cheaperFirst = [](const QueueEntry& a, const QueueEntry& b) { return a.second > b.second; };
 
     SearchNode* current = &nodes.emplace_back();
     current->pos = start;
-    table.emplace(start, current);
+    *table.tryEmplace(start).first = current;
     SearchNode* found = nullptr;
     while (current) {
         if (int64(table.size()) > int64(maxComplexity)) {
@@ -125,32 +195,51 @@ std::pair<std::vector<Dvk::Direction>, Dvk::PathFindResult> Map::findPath(const 
         if (found && current->totalCost >= found->cost)
             break;
 
+        // The neighbours in the order they are judged; what the map is not
+        // aware of is read from the minimap in one go.
+        Position neighbours[8];
+        int offsets[8][2];
+        bool aware[8];
+        Position unknown[8];
+        MinimapTile records[8];
+        int count = 0, unknownCount = 0;
         for (int dx = -1; dx <= 1; ++dx) {
             for (int dy = -1; dy <= 1; ++dy) {
-                Position neighbour;
-                if ((dx == 0 && dy == 0) || !neighbourOf(current->pos, dx, dy, neighbour))
+                if ((dx == 0 && dy == 0) || !neighbourOf(current->pos, dx, dy, neighbours[count]))
                     continue;
-                const Judgement judgement = judge(neighbour);
-                if (!admitted(neighbour, judgement))
-                    continue;
-                const Dvk::Direction direction = StepDirections[dx + 1][dy + 1];
-                const float factor = direction >= Dvk::NorthEast ? 1.5f : 1.0f;
-                const float cost = judgement.speed * factor / 100.0f + current->cost;
-                const auto [it, created] = table.try_emplace(neighbour, nullptr);
-                if (created) {
-                    it->second = &nodes.emplace_back();
-                    it->second->pos = neighbour;
-                } else if (it->second->cost <= cost) {
-                    continue;
-                }
-                SearchNode* node = it->second;
-                node->prev = current;
-                node->cost = cost;
-                node->totalCost = cost + neighbour.distance(goal);
-                node->direction = direction;
-                queue.emplace_back(node, node->totalCost);
-                std::push_heap(queue.begin(), queue.end(), cheaperFirst);
+                offsets[count][0] = dx;
+                offsets[count][1] = dy;
+                aware[count] = isAwareOfPosition(neighbours[count]);
+                if (!aware[count])
+                    unknown[unknownCount++] = neighbours[count];
+                ++count;
             }
+        }
+        g_minimap.getTiles(unknown, records, std::size_t(unknownCount));
+
+        for (int n = 0, u = 0; n < count; ++n) {
+            const Position& neighbour = neighbours[n];
+            const int dx = offsets[n][0], dy = offsets[n][1];
+            const Judgement judgement = judge(neighbour, aware[n], aware[n] ? MinimapTile() : records[u++]);
+            if (!admitted(neighbour, judgement))
+                continue;
+            const Dvk::Direction direction = StepDirections[dx + 1][dy + 1];
+            const float factor = direction >= Dvk::NorthEast ? 1.5f : 1.0f;
+            const float cost = judgement.speed * factor / 100.0f + current->cost;
+            const auto [slot, created] = table.tryEmplace(neighbour);
+            if (created) {
+                *slot = &nodes.emplace_back();
+                (*slot)->pos = neighbour;
+            } else if ((*slot)->cost <= cost) {
+                continue;
+            }
+            SearchNode* node = *slot;
+            node->prev = current;
+            node->cost = cost;
+            node->totalCost = cost + neighbour.distance(goal);
+            node->direction = direction;
+            queue.emplace_back(node, node->totalCost);
+            std::push_heap(queue.begin(), queue.end(), cheaperFirst);
         }
 
         if (queue.empty())
@@ -203,15 +292,17 @@ PathFindResultPtr Map::findAutoWalkPath(const Position& start, const Position& g
 
     const NodeList nodes = visibleNodes ? visibleNodes : makeAutoWalkNodes(start, goal);
     // A null entry is a position the minimap marks as blocking.
-    std::unordered_map<Position, Node*> table;
-    table.reserve(nodes->size() + 4096);
-    for (Node& node : *nodes)
-        table.try_emplace(node.pos, &node);
+    PositionTable<Node> table(nodes->size() + 4096);
+    for (Node& node : *nodes) {
+        const auto [slot, added] = table.tryEmplace(node.pos);
+        if (added)
+            *slot = &node;
+    }
     std::deque<Node> created;
     Node* startNode = &created.emplace_back();
     startNode->pos = start;
     startNode->cost = 1.0f;
-    table[start] = startNode;
+    *table.tryEmplace(start).first = startNode;
 
     std::vector<Node*> queue{startNode};
     const auto cheaperFirst = [](const Node* a, const Node* b) { return a->totalCost > b->totalCost; };
@@ -236,7 +327,7 @@ PathFindResultPtr Map::findAutoWalkPath(const Position& start, const Position& g
                 Position pos;
                 if ((dx == 0 && dy == 0) || !neighbourOf(node->pos, dx, dy, pos))
                     continue;
-                const auto [it, inserted] = table.try_emplace(pos, nullptr);
+                const auto [slot, inserted] = table.tryEmplace(pos);
                 if (inserted) {
                     const MinimapTile tile = m_baseMinimap->getTileForPathFinding(pos);
                     const bool blocking =
@@ -250,10 +341,10 @@ PathFindResultPtr Map::findAutoWalkPath(const Position& start, const Position& g
                         neighbour->prev = node;
                         neighbour->steps = node->steps + 1;
                         neighbour->unseenRun = seen ? 0 : 1;
-                        it->second = neighbour;
+                        *slot = neighbour;
                     }
                 }
-                Node* neighbour = it->second;
+                Node* neighbour = *slot;
                 if (!neighbour || neighbour->unseenRun > MaxUnseenRun)
                     continue;
                 const float factor = dx != 0 && dy != 0 ? 1.5f : 1.0f;

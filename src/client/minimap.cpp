@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 Minimap g_minimap;
 
@@ -107,6 +108,8 @@ Minimap::~Minimap() = default;
 
 void Minimap::clean()
 {
+    std::lock_guard lock(m_lock);
+    m_lastBlock = nullptr;
     for (Floor& floor : m_floors)
         floor.clear();
 }
@@ -166,13 +169,33 @@ void Minimap::updateTile(const Position& pos, const TilePtr& tile)
     block.setSave();
 }
 
-MinimapTile Minimap::getTile(const Position& pos)
+MinimapTile Minimap::readTile(const Position& pos)
 {
     if (pos.z > MaxZ)
         return MinimapTile();
+    const uint32 index = MinimapBlock::indexOf(pos);
+    if (!m_lastBlock || m_lastIndex != index || m_lastZ != pos.z) {
+        MinimapBlock* block = findBlock(pos);
+        if (!block)
+            return MinimapTile();
+        m_lastBlock = block;
+        m_lastIndex = index;
+        m_lastZ = pos.z;
+    }
+    return m_lastBlock->getTile(pos);
+}
+
+MinimapTile Minimap::getTile(const Position& pos)
+{
     std::lock_guard lock(m_lock);
-    const MinimapBlock* block = findBlock(pos);
-    return block ? block->getTile(pos) : MinimapTile();
+    return readTile(pos);
+}
+
+void Minimap::getTiles(const Position* positions, MinimapTile* tiles, std::size_t count)
+{
+    std::lock_guard lock(m_lock);
+    for (std::size_t i = 0; i < count; ++i)
+        tiles[i] = readTile(positions[i]);
 }
 
 MinimapTile Minimap::getTileForPathFinding(const Position& pos)
@@ -360,6 +383,7 @@ bool Minimap::readQzmm(const FileStreamPtr& fin)
     fin->seek(dataStart);
 
     std::string compressed(MaxCompressedBlockSize, '\0');
+    std::array<uint8, MinimapBlock::TileBytes> tiles;
     for (;;) {
         const uint16 x = fin->getU16();
         const uint16 y = fin->getU16();
@@ -375,7 +399,6 @@ bool Minimap::readQzmm(const FileStreamPtr& fin)
         }
         if (fin->read(compressed.data(), 1, length) != length)
             stdext::throw_exception(stdext::format("the block at %d %d %d is cut short", x, y, int(z)));
-        std::array<MinimapTile, MinimapBlock::TileCount> tiles;
         uLongf inflated = MinimapBlock::TileBytes;
         const int result = uncompress(reinterpret_cast<Bytef*>(tiles.data()), &inflated,
                                       reinterpret_cast<const Bytef*>(compressed.data()), length);
@@ -385,7 +408,7 @@ bool Minimap::readQzmm(const FileStreamPtr& fin)
             return false;
         }
         MinimapBlock& block = getBlock(Position(x, y, z));
-        block.getTiles() = tiles;
+        std::memcpy(block.getTiles().data(), tiles.data(), tiles.size());
         block.setMustUpdate();
         // Written again by any save, so saving over the file it came from keeps it whole.
         block.setSave();

@@ -103,6 +103,8 @@ public:
     virtual void updateTile(const Position& pos, const TilePtr& tile);
     // A copy of the record, the default where nothing is known.
     MinimapTile getTile(const Position& pos);
+    // Those of several positions under one taking of the lock.
+    void getTiles(const Position* positions, MinimapTile* tiles, std::size_t count);
     // The same for the auto-walk search: never creates anything.
     MinimapTile getTileForPathFinding(const Position& pos);
 
@@ -133,10 +135,17 @@ private:
     typedef std::unordered_map<uint32, MinimapBlockPtr> Floor;
 
     MinimapBlock* findBlock(const Position& pos) const;
+    // The caller holds the lock.
+    MinimapTile readTile(const Position& pos);
 
     std::array<Floor, FloorCount> m_floors;
     PainterShaderProgramPtr m_sepiaProgram;
     mutable std::mutex m_lock;
+    // The block the last look-up found: searches ask for neighbours, mostly in
+    // the same block. Blocks stay where they are until clean.
+    MinimapBlock* m_lastBlock = nullptr;
+    uint32 m_lastIndex = 0;
+    uint8 m_lastZ = 0;
     bool m_full = false;
     uint8 m_ignoredColor = MinimapTile::NoColor;
 };
