@@ -8,8 +8,9 @@
 // findPath created (the smallest complexity that still finds the path),
 // "peer nodes" the vertices Boost examined.
 //
-// findAutoWalkPath on a floor of a million map tiles: the preparing of its
-// node list and the search over a prepared list reported apart.
+// findAutoWalkPath on a floor of a million map tiles, one in ten a wall: the
+// preparing of its node list and the search over a prepared list reported
+// apart, and the search without a list as the auto-walk calls it.
 //
 // The cache file: writing and reading 4,000 blocks beside a bare zlib loop
 // over the same 12,288-byte buffers (ours / peer); the peer's load keeps
@@ -221,7 +222,7 @@ struct AutoWalkBench
                 if (random() % 10 == 0)
                     tile->addThing(wall);
             }
-        for (const Position& pos : {start, goal})
+        for (const Position& pos : {start, goals[0], goals[1]})
             g_map.getTile(pos)->removeThing(wall);
         g_map.setBaseMinimap(MinimapPtr(new Minimap));
     }
@@ -233,7 +234,7 @@ struct AutoWalkBench
 
     benchclient::Session session;
     const Position start{1100, 1100, 7};
-    const Position goal{1400, 1300, 7};
+    const Position goals[2] = {{1160, 1140, 7}, {1400, 1300, 7}};
 };
 
 void BM_AutoWalkNodes(benchmark::State& state)
@@ -241,7 +242,7 @@ void BM_AutoWalkNodes(benchmark::State& state)
     AutoWalkBench bench;
     std::size_t nodes = 0;
     for (auto _ : state)
-        nodes = g_map.makeAutoWalkNodes(bench.start, bench.goal)->size();
+        nodes = g_map.makeAutoWalkNodes(bench.start, bench.goals[0])->size();
     state.counters["nodes"] = double(nodes);
 }
 BENCHMARK(BM_AutoWalkNodes)->Unit(benchmark::kMillisecond);
@@ -249,19 +250,35 @@ BENCHMARK(BM_AutoWalkNodes)->Unit(benchmark::kMillisecond);
 void BM_AutoWalkSearch(benchmark::State& state)
 {
     AutoWalkBench bench;
-    const NodeList prepared = g_map.makeAutoWalkNodes(bench.start, bench.goal);
+    const Position goal = bench.goals[state.range(0)];
+    const NodeList prepared = g_map.makeAutoWalkNodes(bench.start, goal);
     PathFindResultPtr result;
     for (auto _ : state) {
         state.PauseTiming();
         const NodeList nodes = std::make_shared<std::vector<Node>>(*prepared);
         state.ResumeTiming();
-        result = g_map.findAutoWalkPath(bench.start, bench.goal, nodes);
+        result = g_map.findAutoWalkPath(bench.start, goal, nodes);
     }
     state.counters["status"] = result->status;
     state.counters["steps"] = double(result->path.size());
     state.counters["complexity"] = result->complexity;
 }
-BENCHMARK(BM_AutoWalkSearch)->Unit(benchmark::kMillisecond);
+// 0: a goal 72 tiles away; 1: 360 tiles away, beyond what the budget reaches.
+BENCHMARK(BM_AutoWalkSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// As the local player's auto-walk calls it: no list, the map's tiles taken as reached.
+void BM_AutoWalk(benchmark::State& state)
+{
+    AutoWalkBench bench;
+    const Position goal = bench.goals[state.range(0)];
+    PathFindResultPtr result;
+    for (auto _ : state)
+        result = g_map.findAutoWalkPath(bench.start, goal);
+    state.counters["status"] = result->status;
+    state.counters["steps"] = double(result->path.size());
+    state.counters["complexity"] = result->complexity;
+}
+BENCHMARK(BM_AutoWalk)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // 4,000 blocks whose tiles come in runs, as a real map's do.
 struct CacheBench

@@ -123,6 +123,16 @@ struct Judgement
 };
 
 constexpr float NeverImproved = 10000000.0f;
+
+// A map tile as the auto-walk search starts from it. A total of 0 can never
+// be improved: the search never enters a blocking tile unless it is the goal.
+void prepareNode(Node& node, const Tile& tile, const Position& goal)
+{
+    node.pos = tile.getPosition();
+    node.cost = tile.getGroundSpeed();
+    const bool blocking = !tile.isWalkable() || !tile.isPathable();
+    node.totalCost = blocking && node.pos != goal ? 0.0f : NeverImproved;
+}
 constexpr int AutoWalkBudget = 50000;
 constexpr int MaxUnseenRun = 50;
 
@@ -267,12 +277,7 @@ NodeList Map::makeAutoWalkNodes(const Position& start, const Position& goal) con
         for (const TilePtr& tile : block.getTiles()) {
             if (!tile || tile->getPosition() == start)
                 continue;
-            Node& node = nodes->emplace_back();
-            node.pos = tile->getPosition();
-            node.cost = tile->getGroundSpeed();
-            // A total of 0 can never be improved: the search never enters it.
-            const bool blocking = !tile->isWalkable() || !tile->isPathable();
-            node.totalCost = blocking && node.pos != goal ? 0.0f : NeverImproved;
+            prepareNode(nodes->emplace_back(), *tile, goal);
         }
     }
     return nodes;
@@ -290,13 +295,18 @@ PathFindResultPtr Map::findAutoWalkPath(const Position& start, const Position& g
     if (start.z != goal.z || !m_baseMinimap)
         return result;
 
-    const NodeList nodes = visibleNodes ? visibleNodes : makeAutoWalkNodes(start, goal);
+    // Without a list the map's tiles become nodes when the search first
+    // reaches them, as they would stand in a list made up front: the search
+    // then costs what it visits, not what the map holds.
+    const bool fromMap = !visibleNodes;
     // A null entry is a position the minimap marks as blocking.
-    PositionTable<Node> table(nodes->size() + 4096);
-    for (Node& node : *nodes) {
-        const auto [slot, added] = table.tryEmplace(node.pos);
-        if (added)
-            *slot = &node;
+    PositionTable<Node> table(fromMap ? 0 : visibleNodes->size() + 4096);
+    if (!fromMap) {
+        for (Node& node : *visibleNodes) {
+            const auto [slot, added] = table.tryEmplace(node.pos);
+            if (added)
+                *slot = &node;
+        }
     }
     std::deque<Node> created;
     Node* startNode = &created.emplace_back();
@@ -328,7 +338,12 @@ PathFindResultPtr Map::findAutoWalkPath(const Position& start, const Position& g
                 if ((dx == 0 && dy == 0) || !neighbourOf(node->pos, dx, dy, pos))
                     continue;
                 const auto [slot, inserted] = table.tryEmplace(pos);
-                if (inserted) {
+                const TilePtr mapTile = inserted && fromMap ? getTile(pos) : nullptr;
+                if (mapTile) {
+                    Node* neighbour = &created.emplace_back();
+                    prepareNode(*neighbour, *mapTile, goal);
+                    *slot = neighbour;
+                } else if (inserted) {
                     const MinimapTile tile = m_baseMinimap->getTileForPathFinding(pos);
                     const bool blocking =
                         tile.hasFlag(MinimapTile::NotPathable | MinimapTile::NotWalkable | MinimapTile::Empty);

@@ -395,3 +395,37 @@ TEST_F(PathFindingTest, AutoWalkStopsAtItsBudget)
     EXPECT_TRUE(result->path.empty());
     EXPECT_EQ(result->complexity, 50000);
 }
+
+TEST_F(PathFindingTest, AutoWalkOverAPreparedListFindsWhatItFindsAlone)
+{
+    const MinimapPtr base(new Minimap);
+    g_map.setBaseMinimap(base);
+    std::mt19937 random(115);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const Position pos(500 + x, 500 + y, 7);
+            switch (random() % 6) {
+            case 0:
+                break; // the minimap's, unseen
+            case 1:
+                setRecord(*base, pos, record(1, 15));
+                break;
+            case 2:
+                g_map.addThing(Item::create(Ground), pos);
+                g_map.addThing(Item::create(Wall), pos);
+                break;
+            default:
+                g_map.addThing(Item::create(random() % 2 ? Ground : SlowGround), pos);
+            }
+        }
+    for (int round = 0; round < 20; ++round) {
+        const Position start(500 + int(random() % 40), 500 + int(random() % 40), 7);
+        const Position goal(500 + int(random() % 40), 500 + int(random() % 40), 7);
+        SCOPED_TRACE(testing::Message() << start << " to " << goal);
+        const PathFindResultPtr alone = g_map.findAutoWalkPath(start, goal);
+        const PathFindResultPtr listed = g_map.findAutoWalkPath(start, goal, g_map.makeAutoWalkNodes(start, goal));
+        EXPECT_EQ(alone->status, listed->status);
+        EXPECT_EQ(alone->path, listed->path);
+        EXPECT_EQ(alone->complexity, listed->complexity);
+    }
+}

@@ -10,10 +10,12 @@
 #include <client/item.h>
 #include <client/map.h>
 #include <client/minimap.h>
+#include <client/shadermanager.h>
 #include <client/thingtypemanager.h>
 #include <client/tile.h>
 #include <framework/core/filestream.h>
 #include <framework/core/resourcemanager.h>
+#include <framework/graphics/graphics.h>
 #include <framework/graphics/painter.h>
 
 #include <algorithm>
@@ -550,4 +552,34 @@ TEST_F(MinimapDrawTest, SepiaWithoutItsProgramWashesEachBlock)
             EXPECT_EQ(call.color, Color(59, 30, 19, 204));
         }
     EXPECT_EQ(g_painter->getShaderProgram(), nullptr);
+}
+
+TEST_F(MinimapDrawTest, SepiaThroughItsProgramWhereShadersServe)
+{
+    if (!g_graphics.canUseShaders())
+        GTEST_SKIP() << "no shader programs on this painter";
+    g_shaders.init();
+    // Notes the program in use at each textured draw.
+    class ProgramPainter : public RecordingPainter
+    {
+    public:
+        void drawTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src) override
+        {
+            programs.push_back(getShaderProgram());
+            RecordingPainter::drawTexturedRect(dest, texture, src);
+        }
+        std::vector<PainterShaderProgramPtr> programs;
+    };
+    {
+        Minimap minimap;
+        colorBlock(minimap, 960, 960, 7, 100);
+        ProgramPainter painter;
+        minimap.draw(Rect(0, 0, 200, 100), Position(1000, 1000, 7), 2.0f, true);
+        ASSERT_EQ(painter.programs.size(), 1u);
+        EXPECT_EQ(painter.programs[0], g_shaders.getShader("Sepia"));
+        EXPECT_TRUE(painter.filledRects.empty()) << "no wash over the program";
+        EXPECT_EQ(painter.getShaderProgram(), nullptr);
+        minimap.releaseSepiaProgram();
+    }
+    g_shaders.terminate();
 }
