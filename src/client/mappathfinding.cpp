@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <array>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -34,72 +36,55 @@ bool neighbourOf(const Position& pos, int dx, int dy, Position& neighbour)
     return neighbour.x >= 0 && neighbour.y >= 0 && neighbour.x <= 65535 && neighbour.y <= 65535;
 }
 
-// The node tables of both searches: open addressing over the packed
-// position, as the searches only add, look up and drop all at once. A null
-// value is a position known to be closed.
+// The node tables of both searches, which only add, look up and drop all at
+// once: squares of 16 x 16 positions, found by a hash of the square and kept
+// from one look-up to the next, as a search asks for the neighbours of one
+// position after another. A null value is a position known to be closed.
 template<typename T> class PositionTable
 {
 public:
-    explicit PositionTable(std::size_t expected = 0)
+    struct Slot
     {
-        std::size_t capacity = 1024;
-        while (capacity * 7 < expected * 10)
-            capacity *= 2;
-        m_slots.assign(capacity, Slot{Empty, nullptr});
-    }
+        T* value = nullptr;
+        // The general search keeps the node's cost here too, so that the
+        // many neighbours that are no better need not touch their nodes.
+        float cost = 0;
+        bool used = false;
+    };
+
+    explicit PositionTable(std::size_t expected = 0) { m_squares.reserve(expected / 64 + 64); }
 
     std::size_t size() const { return m_size; }
 
-    // The value's place (valid until the next insertion) and whether it was added (as null).
-    std::pair<T**, bool> tryEmplace(const Position& pos)
+    // The position's slot, and whether it was added (with a null value).
+    std::pair<Slot*, bool> tryEmplace(const Position& pos)
     {
-        if ((m_size + 1) * 10 > m_slots.size() * 7)
-            grow();
-        const uint64 key = keyOf(pos);
-        std::size_t i = slotOf(key);
-        while (m_slots[i].key != key) {
-            if (m_slots[i].key == Empty) {
-                m_slots[i].key = key;
-                ++m_size;
-                return {&m_slots[i].value, true};
-            }
-            i = (i + 1) & (m_slots.size() - 1);
+        const uint64 key = uint64(uint32(pos.x) >> 4) | uint64(uint32(pos.y) >> 4) << 12 | uint64(pos.z) << 24;
+        if (!m_last || m_lastKey != key) {
+            Square*& square = m_squares[key];
+            if (!square)
+                square = &m_storage.emplace_back();
+            m_last = square;
+            m_lastKey = key;
         }
-        return {&m_slots[i].value, false};
+        Slot& slot = m_last->slots[(uint32(pos.y) & 15) * 16 + (uint32(pos.x) & 15)];
+        if (slot.used)
+            return {&slot, false};
+        slot.used = true;
+        ++m_size;
+        return {&slot, true};
     }
 
 private:
-    // No map position packs to it: x and y are below 65536, z below 256.
-    static constexpr uint64 Empty = ~uint64(0);
-    struct Slot
+    struct Square
     {
-        uint64 key;
-        T* value;
+        std::array<Slot, 256> slots;
     };
 
-    static uint64 keyOf(const Position& pos)
-    {
-        return uint64(uint32(pos.x)) | uint64(uint32(pos.y)) << 17 | uint64(pos.z) << 34;
-    }
-    std::size_t slotOf(uint64 key) const
-    {
-        return std::size_t((key * 0x9E3779B97F4A7C15ull) >> 20) & (m_slots.size() - 1);
-    }
-    void grow()
-    {
-        std::vector<Slot> old(m_slots.size() * 2, Slot{Empty, nullptr});
-        old.swap(m_slots);
-        for (const Slot& slot : old) {
-            if (slot.key == Empty)
-                continue;
-            std::size_t i = slotOf(slot.key);
-            while (m_slots[i].key != Empty)
-                i = (i + 1) & (m_slots.size() - 1);
-            m_slots[i] = slot;
-        }
-    }
-
-    std::vector<Slot> m_slots;
+    std::unordered_map<uint64, Square*> m_squares;
+    std::deque<Square> m_storage;
+    Square* m_last = nullptr;
+    uint64 m_lastKey = 0;
     std::size_t m_size = 0;
 };
 
@@ -193,7 +178,7 @@ std::pair<std::vector<Dvk::Direction>, Dvk::PathFindResult> Map::findPath(const 
 
     SearchNode* current = &nodes.emplace_back();
     current->pos = start;
-    *table.tryEmplace(start).first = current;
+    table.tryEmplace(start).first->value = current;
     SearchNode* found = nullptr;
     while (current) {
         if (int64(table.size()) > int64(maxComplexity)) {
@@ -238,12 +223,13 @@ std::pair<std::vector<Dvk::Direction>, Dvk::PathFindResult> Map::findPath(const 
             const float cost = judgement.speed * factor / 100.0f + current->cost;
             const auto [slot, created] = table.tryEmplace(neighbour);
             if (created) {
-                *slot = &nodes.emplace_back();
-                (*slot)->pos = neighbour;
-            } else if ((*slot)->cost <= cost) {
+                slot->value = &nodes.emplace_back();
+                slot->value->pos = neighbour;
+            } else if (slot->cost <= cost) {
                 continue;
             }
-            SearchNode* node = *slot;
+            slot->cost = cost;
+            SearchNode* node = slot->value;
             node->prev = current;
             node->cost = cost;
             node->totalCost = cost + neighbour.distance(goal);
@@ -305,14 +291,14 @@ PathFindResultPtr Map::findAutoWalkPath(const Position& start, const Position& g
         for (Node& node : *visibleNodes) {
             const auto [slot, added] = table.tryEmplace(node.pos);
             if (added)
-                *slot = &node;
+                slot->value = &node;
         }
     }
     std::deque<Node> created;
     Node* startNode = &created.emplace_back();
     startNode->pos = start;
     startNode->cost = 1.0f;
-    *table.tryEmplace(start).first = startNode;
+    table.tryEmplace(start).first->value = startNode;
 
     std::vector<Node*> queue{startNode};
     const auto cheaperFirst = [](const Node* a, const Node* b) { return a->totalCost > b->totalCost; };
@@ -342,7 +328,7 @@ PathFindResultPtr Map::findAutoWalkPath(const Position& start, const Position& g
                 if (mapTile) {
                     Node* neighbour = &created.emplace_back();
                     prepareNode(*neighbour, *mapTile, goal);
-                    *slot = neighbour;
+                    slot->value = neighbour;
                 } else if (inserted) {
                     const MinimapTile tile = m_baseMinimap->getTileForPathFinding(pos);
                     const bool blocking =
@@ -356,10 +342,10 @@ PathFindResultPtr Map::findAutoWalkPath(const Position& start, const Position& g
                         neighbour->prev = node;
                         neighbour->steps = node->steps + 1;
                         neighbour->unseenRun = seen ? 0 : 1;
-                        *slot = neighbour;
+                        slot->value = neighbour;
                     }
                 }
-                Node* neighbour = *slot;
+                Node* neighbour = slot->value;
                 if (!neighbour || neighbour->unseenRun > MaxUnseenRun)
                     continue;
                 const float factor = dx != 0 && dy != 0 ? 1.5f : 1.0f;
