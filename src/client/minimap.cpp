@@ -29,9 +29,22 @@ constexpr char Description[] = "QZMM 1.0";
 // The colour that marks what a picture leaves to the game (#3300cc).
 constexpr int ImportSkippedColor = 40;
 
-bool isValidRect(const Rect& rect)
+// A scale outside these bounds (or not a number), or a rect larger than any
+// screen, makes no picture: the tile counts and pixel offsets they give would
+// not fit an int.
+constexpr float MinScale = 1.0f / 1024, MaxScale = 1024.0f;
+constexpr int64 MaxSide = 1 << 20;
+
+bool isValidView(const Rect& rect, float scale)
 {
-    return rect.right() >= rect.left() && rect.bottom() >= rect.top();
+    const int64 width = int64(rect.right()) - rect.left() + 1, height = int64(rect.bottom()) - rect.top() + 1;
+    return width > 0 && height > 0 && width <= MaxSide && height <= MaxSide && scale >= MinScale && scale <= MaxScale;
+}
+
+// A pixel offset as an int; points from far outside the rect stay far outside.
+int clampedInt(double value)
+{
+    return int(std::clamp(value, -1e9, 1e9));
 }
 
 // The tiles around the centre that a screen rect shows at a scale, as the
@@ -205,7 +218,7 @@ MinimapTile Minimap::getTileForPathFinding(const Position& pos)
 
 void Minimap::draw(const Rect& screenRect, const Position& mapCenter, float scale, bool useSepia)
 {
-    if (!isValidRect(screenRect))
+    if (!isValidView(screenRect, scale))
         return;
     const VisibleArea area(screenRect, mapCenter, scale);
 
@@ -266,7 +279,7 @@ void Minimap::draw(const Rect& screenRect, const Position& mapCenter, float scal
 
 Point Minimap::getTilePoint(const Position& pos, const Rect& screenRect, const Position& mapCenter, float scale) const
 {
-    if (!isValidRect(screenRect) || pos.z != mapCenter.z)
+    if (!isValidView(screenRect, scale) || pos.z != mapCenter.z)
         return Point(-1, -1);
     const VisibleArea area(screenRect, mapCenter, scale);
     const int half = int(float(int(scale)) * 0.5f);
@@ -277,17 +290,19 @@ Point Minimap::getTilePoint(const Position& pos, const Rect& screenRect, const P
 Position Minimap::getTilePosition(const Point& point, const Rect& screenRect, const Position& mapCenter,
                                   float scale) const
 {
-    if (!isValidRect(screenRect))
+    if (!isValidView(screenRect, scale))
         return Position();
     const VisibleArea area(screenRect, mapCenter, scale);
-    const int x = mapCenter.x + int(float(point.x + area.offsetX - screenRect.left()) / scale) - (area.columns - 1) / 2;
-    const int y = mapCenter.y + int(float(point.y + area.offsetY - screenRect.top()) / scale) - (area.rows - 1) / 2;
+    const int x = mapCenter.x + clampedInt(float(int64(point.x) + area.offsetX - screenRect.left()) / scale) -
+                  (area.columns - 1) / 2;
+    const int y =
+        mapCenter.y + clampedInt(float(int64(point.y) + area.offsetY - screenRect.top()) / scale) - (area.rows - 1) / 2;
     return Position(uint16(x), uint16(y), mapCenter.z);
 }
 
 Rect Minimap::getTileRect(const Position& pos, const Rect& screenRect, const Position& mapCenter, float scale) const
 {
-    if (!isValidRect(screenRect) || pos.z != mapCenter.z)
+    if (!isValidView(screenRect, scale) || pos.z != mapCenter.z)
         return Rect(0, 0, -1, -1);
     const int side = int(32.0f * scale);
     const Point corner = getTilePoint(pos, screenRect, mapCenter, scale) - Point((side - 1) / 2, (side - 1) / 2);

@@ -19,6 +19,7 @@
 #include <framework/graphics/painter.h>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace appearance;
 
@@ -236,6 +237,16 @@ TEST_F(MinimapTest, ScreenAndMapCoordinates)
     const Position above(1000, 1000, 6);
     EXPECT_EQ(minimap.getTilePoint(above, screen, center, 2.0f), Point(-1, -1));
     EXPECT_EQ(minimap.getTileRect(above, screen, center, 2.0f), Rect(0, 0, -1, -1));
+    // Scales no screen uses, and rects larger than any, show nothing.
+    for (float scale : {0.0f, -2.0f, 1.0f / 2048, 5000.0f, std::nanf("")}) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale);
+        EXPECT_EQ(minimap.getTilePoint(center, screen, center, scale), Point(-1, -1));
+        EXPECT_EQ(minimap.getTilePosition(Point(10, 10), screen, center, scale), Position());
+        EXPECT_EQ(minimap.getTileRect(center, screen, center, scale), Rect(0, 0, -1, -1));
+    }
+    EXPECT_EQ(minimap.getTilePoint(center, Rect(0, 0, 1 << 21, 100), center, 1.0f), Point(-1, -1));
+    // A point from far away stays far away.
+    EXPECT_EQ(minimap.getTilePosition(Point(2147483000, 20), screen, center, 1.0f / 1024).z, 7);
     // A point left of the map's first column wraps as the map's 16-bit coordinates do.
     EXPECT_EQ(minimap.getTilePosition(Point(10, 20), screen, Position(10, 10, 7), 2.0f).x, 65535 - 38);
 }
@@ -510,6 +521,7 @@ TEST_F(MinimapDrawTest, DrawsTheBlocksAroundTheCentre)
         {"scale 1/64: a block is one pixel", Rect(0, 0, 200, 100), Position(1000, 1000, 7), 1.0f / 64, {}},
         {"an invalid rect", Rect(0, 0, 0, 100), Position(1000, 1000, 7), 2.0f, {}},
         {"a centre on floor 16", Rect(0, 0, 200, 100), Position(1000, 1000, 16), 2.0f, {}},
+        {"a scale of 0", Rect(0, 0, 200, 100), Position(1000, 1000, 7), 0.0f, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
