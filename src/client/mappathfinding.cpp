@@ -210,7 +210,8 @@ std::pair<std::vector<Dvk::Direction>, Dvk::PathFindResult> Map::findPath(const 
                 ++count;
             }
         }
-        g_minimap.getTiles(unknown, records, std::size_t(unknownCount));
+        if (unknownCount > 0)
+            g_minimap.getTiles(unknown, records, std::size_t(unknownCount));
 
         for (int n = 0, u = 0; n < count; ++n) {
             const Position& neighbour = neighbours[n];
