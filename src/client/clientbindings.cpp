@@ -1,4 +1,5 @@
 #include "clientbindings.h"
+#include "effectbindings.h"
 #include "gamebindings.h"
 #include "mapbindings.h"
 #include "protocolloginbindings.h"
@@ -14,6 +15,7 @@ void registerClientBindings()
     registerGameBindings();
     registerThingBindings();
     registerMapBindings();
+    registerEffectBindings();
     registerProtocolLoginBindings();
     registerShaderBindings();
 }

@@ -131,7 +131,12 @@ void Map::addThing(const ThingPtr& thing, const Position& pos, int stackPos)
         thing->onAppear();
     } else {
         if (thing->isMissile()) {
-            m_floorMissiles[pos.z & MaxZ].emplace_back(static_cast<Missile*>(thing.get()));
+            // A floor past the last would index past the per-floor lists.
+            if (pos.z > MaxZ) {
+                g_logger.error(stdext::format("missile on invalid floor %d refused", int(pos.z)));
+                return;
+            }
+            m_floorMissiles[pos.z].emplace_back(static_cast<Missile*>(thing.get()));
         } else if (thing->isAnimatedText()) {
             addAnimatedText(AnimatedTextPtr(static_cast<AnimatedText*>(thing.get())), pos);
         } else if (thing->isStaticText()) {
@@ -164,7 +169,8 @@ bool Map::addStaticText(const StaticTextPtr& text, const Position& pos)
 {
     for (const StaticTextPtr& other : m_staticTexts) {
         if (other->getPosition() == pos &&
-            other->addMessage(text->getName(), text->getMessageMode(), text->getFirstMessage()))
+            other->addMessage(text->getName(), text->getMessageMode(), text->getFirstMessage(), text->isHighlighted(),
+                              text->getTimingText()))
             return false;
     }
     m_staticTexts.push_back(text);

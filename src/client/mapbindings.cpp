@@ -108,8 +108,4 @@ void registerMapBindings()
     // The kinds of things only the map holds cross as their own classes;
     // their issues add their functions.
     LuaClass<Creature, Thing>().method("getName", &Creature::getName);
-    LuaClass<Effect, Thing>();
-    LuaClass<Missile, Thing>();
-    LuaClass<AnimatedText, Thing>();
-    LuaClass<StaticText, Thing>();
 }

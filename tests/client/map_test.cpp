@@ -170,7 +170,8 @@ TEST_F(MapTest, AddAndRemoveByKindNotifyEveryViewAndListener)
     EXPECT_FALSE(again->getPosition().isValid());
     g_map.addThing(other, pos);
     EXPECT_EQ(g_map.getStaticTexts(), (std::vector<StaticTextPtr>{said, other}));
-    EXPECT_EQ(said->getMessages(), (std::vector<std::string>{"hello", "again"}));
+    ASSERT_EQ(said->getMessages().size(), 2u);
+    EXPECT_EQ(said->getMessages().back().text, "again");
 
     // Removing what is not where the map expects it: false, still notified.
     listener->updates.clear();
