@@ -4,6 +4,8 @@
 
 #include <client/animatedtext.h>
 #include <client/game.h>
+#include <framework/graphics/texturemanager.h>
+#include "support/graphics/recordingpainter.h"
 
 using namespace effecttesting;
 
@@ -104,4 +106,79 @@ TEST_F(AnimatedTextTest, ScriptsMakeRisingTexts)
     EXPECT_EQ(text->getDuration(), 700);
     EXPECT_EQ(text->getColor(), Color::from8bit(180));
     runLua("a = nil");
+}
+
+namespace {
+
+class AnimatedTextDrawTest : public EffectDrawTest
+{
+protected:
+    void SetUp() override
+    {
+        EffectDrawTest::SetUp();
+        if (!IsSkipped())
+            loadTextFiles();
+    }
+};
+
+} // namespace
+
+TEST_F(AnimatedTextDrawTest, ArrowsStandLeftOfTheTextWhetherOrNotItShows)
+{
+    struct Case
+    {
+        const char* name;
+        int indicator;
+        Rect visible;
+        bool textDrawn;
+        const char* arrow; // texture path, or none
+    };
+    const Case cases[] = {
+        {"no arrow", 0, Rect(0, 0, 400, 400), true, nullptr},
+        {"down arrow", 1, Rect(0, 0, 400, 400), true, "red_arrow_down"},
+        {"up arrow", 2, Rect(0, 0, 400, 400), true, "green_arrow_up"},
+        {"text outside, arrow still drawn", 2, Rect(0, 0, 120, 400), false, "green_arrow_up"},
+        {"an unknown indicator draws no arrow", 3, Rect(0, 0, 400, 400), true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stepTo(0);
+        const AnimatedTextPtr text(new AnimatedText);
+        text->setText("-100");
+        text->setColor(180);
+        text->setDamageIndicator(c.indicator);
+        text->onAppear();
+        const Point dest(100, 200);
+        const Rect rect = text->textRect(dest);
+        RecordingPainter painter;
+        text->drawText(dest, c.visible);
+
+        EXPECT_EQ(painter.count("drawTextureCoords"), c.textDrawn ? 1u : 0u);
+        if (c.textDrawn) {
+            EXPECT_EQ(painter.calls().back().color, Color::from8bit(180));
+        }
+        if (c.arrow) {
+            ASSERT_EQ(painter.texturedRects.size(), 1u);
+            const auto& arrow = painter.texturedRects[0];
+            EXPECT_EQ(arrow.dest, Rect(rect.x() - 11, rect.y() + 1, 10, 10));
+            EXPECT_EQ(arrow.src, Rect(0, 0, 16, 16));
+            EXPECT_EQ(arrow.texture, g_textures.getTexture(std::string("/images/game/damageindicators/") + c.arrow));
+        } else {
+            EXPECT_TRUE(painter.texturedRects.empty());
+        }
+        m_start += 10000;
+    }
+}
+
+TEST_F(AnimatedTextDrawTest, LargeNumbersScaleTheirRectangle)
+{
+    const AnimatedTextPtr text(new AnimatedText);
+    text->setText("12345");
+    const Size size = text->getCachedText().getTextSize();
+    ASSERT_GT(size.width(), 0);
+    text->setScale(1.5f);
+    const Rect rect = text->textRect(Point(0, 100));
+    EXPECT_EQ(rect.width(), int(size.width() * 1.5f));
+    EXPECT_EQ(rect.height(), int(size.height() * 1.5f));
+    EXPECT_EQ(rect.x(), 24 - size.width() / 2);
 }

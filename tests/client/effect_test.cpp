@@ -3,6 +3,7 @@
 // offsets and the effects the map keeps beside the tiles; then what they
 // draw, on a recording painter.
 #include "effecttesting.h"
+#include "support/graphics/graphicstesting.h"
 #include "support/graphics/recordingpainter.h"
 
 #include <client/effect.h>
@@ -12,6 +13,8 @@
 #include <framework/graphics/graphics.h>
 
 using namespace effecttesting;
+using graphicstesting::pixelAt;
+using graphicstesting::Rgba;
 
 namespace {
 
@@ -212,4 +215,154 @@ TEST_F(EffectTest, ScriptsMakeAndSetEffects)
     EXPECT_EQ(effect->getTileOffsetX(), 2);
     EXPECT_TRUE(effect->isLoopAnimation());
     runLua("e = nil");
+}
+
+namespace {
+
+// What the type itself draws at those patterns and that phase.
+std::vector<RecordingPainter::TexturedRect> typeDraws(uint16 id, ThingCategory category, const Point& dest,
+                                                      int xPattern, int yPattern, int phase = 0, float scale = 1.0f)
+{
+    RecordingPainter painter;
+    g_things.rawGetThingType(id, category)->draw(dest, scale, 0, xPattern, yPattern, 0, phase);
+    return painter.texturedRects;
+}
+
+bool sameDraws(const std::vector<RecordingPainter::TexturedRect>& a,
+               const std::vector<RecordingPainter::TexturedRect>& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+               return x.dest == y.dest && x.src == y.src && x.texture == y.texture;
+           });
+}
+
+} // namespace
+
+TEST_F(EffectDrawTest, ColourDecidesWhetherTheFrameIsDrawnTwice)
+{
+    struct Case
+    {
+        const char* name;
+        uint16 id;
+        Color color;
+        std::vector<std::pair<Color, float>> draws; // painter colour and opacity of each draw
+    };
+    const Color gray(0.5f, 0.5f, 0.5f, 1.0f);
+    const Case cases[] = {
+        {"no colour: once", FourPhases, Color(0.0f, 0.0f, 0.0f, 0.0f), {{gray, 0.25f}}},
+        {"white: twice", FourPhases, Color::white, {{gray, 0.25f}, {Color::white, 0.25f}}},
+        {"red: twice, tinted the second time", FourPhases, Color::red, {{gray, 0.25f}, {Color::red, 0.25f}}},
+        // Black with some alpha is a colour too.
+        {"translucent black: twice",
+         FourPhases,
+         Color(0.0f, 0.0f, 0.0f, 0.5f),
+         {{gray, 0.25f}, {Color(0.0f, 0.0f, 0.0f, 0.5f), 0.25f}}},
+        {"an opaque id ignores the effects opacity", Opaque, Color::white, {{gray, 1.0f}, {Color::white, 1.0f}}},
+        {"id 0 draws nothing", 0, Color::white, {}},
+    };
+    g_graphics.setEffectsOpacity(0.25f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EffectPtr effect(new Effect);
+        effect->setId(c.id);
+        effect->setColor(c.color);
+        RecordingPainter painter;
+        painter.setColor(gray);
+        effect->drawEffect(Point(40, 40), 1.0f, false);
+        const auto draws = painter.calls();
+        std::vector<std::pair<Color, float>> seen;
+        for (const auto& call : draws)
+            if (call.name == "drawTexturedRect")
+                seen.emplace_back(call.color, call.opacity);
+        EXPECT_EQ(seen, c.draws);
+        EXPECT_EQ(painter.getOpacity(), 1.0f);
+        EXPECT_EQ(painter.getColor(), c.draws.size() > 1 ? Color::white : gray);
+    }
+    g_graphics.setEffectsOpacity(0.0f);
+}
+
+TEST_F(EffectDrawTest, PatternOffsetsWrapAroundThePatternCounts)
+{
+    // FourPhases has 3 x patterns and 2 y patterns.
+    const std::pair<Point, Point> cases[] = {
+        {{0, 0}, {0, 0}}, {{-1, 0}, {2, 0}}, {{3, 1}, {0, 1}}, {{-4, -1}, {2, 1}}, {{5, -3}, {2, 1}}, {{7, 2}, {1, 0}},
+    };
+    const EffectPtr effect(new Effect);
+    effect->setId(FourPhases);
+    effect->setColor(Color(0.0f, 0.0f, 0.0f, 0.0f));
+    for (const auto& [offset, patterns] : cases) {
+        RecordingPainter painter;
+        effect->drawEffect(Point(64, 32), 1.0f, false, offset.x, offset.y);
+        EXPECT_TRUE(sameDraws(painter.texturedRects,
+                              typeDraws(FourPhases, ThingCategoryEffect, Point(64, 32), patterns.x, patterns.y)))
+            << offset.x << "," << offset.y;
+    }
+
+    // The displacement moves the drawing point; animating shows the phase.
+    effect->setDrawOffset(Point(5, -3));
+    effect->onAppear();
+    stepTo(250);
+    RecordingPainter painter;
+    effect->drawEffect(Point(64, 32), 2.0f, true);
+    EXPECT_TRUE(
+        sameDraws(painter.texturedRects, typeDraws(FourPhases, ThingCategoryEffect, Point(69, 29), 0, 0, 2, 2.0f)));
+}
+
+TEST_F(EffectDrawTest, AnEffectMissileAndBothTextsReachTheScreen)
+{
+    loadTextFiles();
+    graphicstesting::resetTarget(Color(0.0f, 0.0f, 0.0f, 1.0f));
+    g_graphics.setEffectsOpacity(1.0f);
+
+    // The effect's first pattern is red; it draws twice, the second time in
+    // white, which leaves it red.
+    const EffectPtr effect(new Effect);
+    effect->setId(FourPhases);
+    effect->drawEffect(Point(0, 0), 1.0f, false);
+
+    // Flying east: pattern (2, 1), green; halfway along 2 tiles.
+    const MissilePtr missile(new Missile);
+    missile->setId(Arrow);
+    missile->setPath(Position(10, 10, 7), Position(12, 10, 7));
+    stepTo(int(missile->getTotalDuration() / 2));
+    missile->draw(Point(0, 48), 1.0f, true);
+
+    const AnimatedTextPtr rising(new AnimatedText);
+    rising->setColor(215); // white
+    rising->setText("II");
+    rising->onAppear();
+    rising->drawText(Point(60, 0), Rect(0, 0, 128, 96));
+
+    const StaticTextPtr bubble(new StaticText);
+    bubble->addMessage("A", Dvk::MessageWhisper, "hi");
+    bubble->drawText(Point(80, 90), Rect(0, 0, 128, 96));
+    g_painter->resetColor();
+    g_graphics.setEffectsOpacity(0.0f);
+
+    struct Probe
+    {
+        const char* what;
+        int x, y;
+        Rgba colour;
+    };
+    const Probe probes[] = {
+        {"effect", 16, 16, {255, 0, 0, 255}},
+        {"beside the effect", 40, 16, {0, 0, 0, 255}},
+        {"missile halfway", 48, 64, {0, 255, 0, 255}},
+        {"missile's source", 16, 64, {0, 0, 0, 255}},
+    };
+    for (const Probe& p : probes)
+        EXPECT_TRUE(graphicstesting::near(pixelAt(p.x, p.y), p.colour, 8))
+            << p.what << " at " << p.x << "," << p.y << ": " << graphicstesting::toString(pixelAt(p.x, p.y));
+
+    // The texts: some pixel of each rectangle in its colour.
+    auto lit = [](const Rect& rect, const Rgba& colour) {
+        for (int y = std::max(rect.top(), 0); y <= std::min(rect.bottom(), 95); ++y)
+            for (int x = std::max(rect.left(), 0); x <= std::min(rect.right(), 127); ++x)
+                if (graphicstesting::near(pixelAt(x, y), colour, 8))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(lit(rising->textRect(Point(60, 0)), {255, 255, 255, 255}));
+    EXPECT_TRUE(lit(bubble->textRect(Point(80, 90), Rect(0, 0, 128, 96)), {255, 255, 0, 255}));
 }

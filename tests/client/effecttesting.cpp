@@ -1,7 +1,13 @@
 #include "effecttesting.h"
 
 #include <client/thingtypemanager.h>
+#include "support/capture.h"
+#include "support/graphics/texttesting.h"
+#include "support/tempdir.h"
+
 #include <framework/core/eventdispatcher.h>
+#include <framework/graphics/fontmanager.h>
+#include <framework/graphics/image.h>
 
 using namespace appearance;
 
@@ -102,8 +108,43 @@ void EffectDrawTest::SetUp()
     m_start = freshStart();
 }
 
+namespace {
+// The text tests' grid picture, which their fixture keeps to its own.
+struct GridFont : texttesting::GraphicsTest
+{
+    using GraphicsTest::gridFontPng;
+};
+
+std::string solidPng(const Color& color)
+{
+    Image image(Size(16, 16));
+    for (int i = 0; i < 16 * 16; ++i) {
+        uint8* p = image.getPixelData() + i * 4;
+        p[0] = color.r(), p[1] = color.g(), p[2] = color.b(), p[3] = 255;
+    }
+    TempDir scratch;
+    const std::string file = scratch.file("solid.png");
+    image.savePNG(file);
+    return fileContents(file);
+}
+} // namespace
+
+void EffectDrawTest::loadTextFiles()
+{
+    writeEnciphered("/fonts/grid.kfx", GridFont::gridFontPng());
+    for (const char* name : {"verdana-11px-rounded", "custom-font-contour"}) {
+        writeEnciphered(std::string("/fonts/") + name + ".kkx",
+                        std::string("Font\n  name: ") + name +
+                            "\n  texture: grid\n  glyph-size: 16 16\n  height: 12\n");
+        ASSERT_TRUE(g_fonts.importFont(std::string("/fonts/") + name));
+    }
+    writeEnciphered("/images/game/damageindicators/red_arrow_down.kfx", solidPng(Color::red));
+    writeEnciphered("/images/game/damageindicators/green_arrow_up.kfx", solidPng(Color::green));
+}
+
 void EffectDrawTest::TearDown()
 {
+    g_fonts.clearFonts();
     cleanMap();
     ClientThingsTest::TearDown();
 }

@@ -47,6 +47,9 @@ protected:
     void TearDown() override;
 
     void stepTo(ticks_t ms) { stepClockTo(m_start + ms); }
+    // The grid font of the text tests under the names the texts ask for,
+    // and the two arrow pictures: 16 x 16, red down, green up.
+    void loadTextFiles();
     ticks_t m_start = 0;
 };
 

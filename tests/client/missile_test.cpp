@@ -115,3 +115,68 @@ TEST_F(EffectTest, ScriptsMakeMissiles)
     EXPECT_EQ(evalLua("tostring(m:isMissile())"), "true");
     runLua("m = nil");
 }
+
+TEST_F(EffectDrawTest, MissilesAreDrawnAlongTheirFlight)
+{
+    struct Case
+    {
+        const char* name;
+        bool path;
+        Position to;
+        ticks_t t;
+        float scale;
+        Point offset;
+        Point patterns;
+    };
+    const Position from(10, 10, 7);
+    const Case cases[] = {
+        {"at the start", true, Position(14, 10, 7), 0, 1.0f, {0, 0}, {2, 1}},
+        {"halfway", true, Position(14, 10, 7), 150, 1.0f, {64, 0}, {2, 1}},
+        {"halfway at scale 2", true, Position(14, 10, 7), 150, 2.0f, {128, 0}, {2, 1}},
+        // The flight is not cut at its end.
+        {"past the end", true, Position(14, 10, 7), 600, 1.0f, {256, 0}, {2, 1}},
+        {"north-west, a third", true, Position(9, 9, 7), 59, 1.0f, {-10, -10}, {0, 0}},
+        // Direction 0 until a path is set: north.
+        {"no path set", false, from, 100, 1.0f, {0, 0}, {1, 0}},
+        {"source and destination on one spot", true, from, 100, 1.0f, {0, 0}, {2, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stepTo(0);
+        const MissilePtr missile(new Missile);
+        missile->setId(Arrow);
+        if (c.path)
+            missile->setPath(from, c.to);
+        stepTo(c.t);
+        RecordingPainter painter;
+        missile->draw(Point(32, 32), c.scale, false);
+        RecordingPainter expected;
+        g_things.rawGetThingType(Arrow, ThingCategoryMissile)
+            ->draw(Point(32, 32) + c.offset, c.scale, 0, c.patterns.x, c.patterns.y, 0, 0);
+        ASSERT_EQ(painter.texturedRects.size(), 1u);
+        ASSERT_EQ(expected.texturedRects.size(), 1u);
+        EXPECT_EQ(painter.texturedRects[0].dest, expected.texturedRects[0].dest);
+        EXPECT_EQ(painter.texturedRects[0].src, expected.texturedRects[0].src);
+        m_start += 10000;
+    }
+}
+
+TEST_F(EffectDrawTest, MissilePhasesAdvanceWhenAnimated)
+{
+    // Three phases of 50 ms; a phase changes once more than 50 ms passed.
+    const MissilePtr missile(new Missile);
+    missile->setId(SpinningArrow);
+    missile->setPath(Position(10, 10, 7), Position(10, 14, 7));
+    const std::pair<ticks_t, int> steps[] = {{0, 0}, {50, 0}, {51, 1}, {102, 2}, {153, 0}, {160, 0}};
+    for (const auto& [t, phase] : steps) {
+        stepTo(t);
+        RecordingPainter painter;
+        missile->draw(Point(0, 0), 1.0f, true);
+        RecordingPainter expected;
+        g_things.rawGetThingType(SpinningArrow, ThingCategoryMissile)
+            ->draw(Point(0, int(128 * (t / missile->getTotalDuration()))), 1.0f, 0, 1, 2, 0, phase);
+        ASSERT_EQ(painter.texturedRects.size(), 1u) << t;
+        EXPECT_EQ(painter.texturedRects[0].src, expected.texturedRects[0].src) << t;
+        EXPECT_EQ(painter.texturedRects[0].texture, expected.texturedRects[0].texture) << t;
+    }
+}

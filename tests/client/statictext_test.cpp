@@ -5,6 +5,7 @@
 
 #include <client/statictext.h>
 #include <framework/core/eventdispatcher.h>
+#include "support/graphics/recordingpainter.h"
 
 using namespace effecttesting;
 
@@ -211,4 +212,56 @@ TEST_F(StaticTextTest, ScriptsMakeBubbles)
     runLua("t:setText('plain')");
     EXPECT_EQ(text->getText(), "plain");
     runLua("t = nil");
+}
+
+namespace {
+
+class StaticTextDrawTest : public EffectDrawTest
+{
+protected:
+    void SetUp() override
+    {
+        EffectDrawTest::SetUp();
+        if (!IsSkipped())
+            loadTextFiles();
+    }
+};
+
+} // namespace
+
+TEST_F(StaticTextDrawTest, BubblesStandAboveTheirPointInsideTheParent)
+{
+    const StaticTextPtr bubble(new StaticText);
+    bubble->addMessage("Ann", Dvk::MessageYell, "help");
+    const Size size = bubble->getCachedText().getTextSize();
+    ASSERT_GT(size.width(), 0);
+
+    struct Case
+    {
+        Point dest;
+        Rect parent;
+        Point topLeft;
+    };
+    const Case cases[] = {
+        {{300, 300}, {0, 0, 800, 600}, {320 - size.width() / 2, 300 - size.height() + 5}},
+        // Held inside the parent at its edges.
+        {{0, 10}, {0, 0, 800, 600}, {0, 0}},
+        {{790, 300}, {0, 0, 800, 600}, {800 - size.width(), 300 - size.height() + 5}},
+    };
+    for (const Case& c : cases) {
+        RecordingPainter painter;
+        EXPECT_EQ(bubble->textRect(c.dest, c.parent), Rect(c.topLeft, size)) << c.dest.x << "," << c.dest.y;
+        bubble->drawText(c.dest, c.parent);
+        ASSERT_EQ(painter.count("drawTextureCoords"), 1u);
+        EXPECT_EQ(painter.calls().back().color, Color::yellow);
+    }
+}
+
+TEST_F(StaticTextDrawTest, LongMessagesWrapAtTheBubbleWidth)
+{
+    const StaticTextPtr bubble(new StaticText);
+    bubble->addMessage("Ann", Dvk::MessageSay, std::string(60, 'w') + " " + std::string(60, 'w'));
+    EXPECT_LE(bubble->getCachedText().getTextSize().width(), 275);
+    const std::string shown = bubble->getText();
+    EXPECT_GT(std::count(shown.begin(), shown.end(), '\n'), 1) << shown;
 }
