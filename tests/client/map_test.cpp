@@ -388,7 +388,8 @@ TEST_F(MapTest, SpectatorsInRange)
     // Ranges of any size visit only the map's own rows and columns; a floor
     // beyond the deepest has no one.
     const int most = std::numeric_limits<int>::max(), least = std::numeric_limits<int>::min();
-    EXPECT_EQ(g_map.getSpectatorsInRangeEx(center, false, most, most, most, most).size(), 4u);
+    EXPECT_EQ(g_map.getSpectatorsInRangeEx(center, false, most, most, most, most),
+              (std::vector<CreaturePtr>{west, b, a, outside}));
     EXPECT_EQ(g_map.getSpectatorsInRangeEx(center, true, most, most, most, most).size(), 5u);
     EXPECT_TRUE(g_map.getSpectatorsInRangeEx(center, false, least, least, least, least).empty());
     EXPECT_EQ(g_map.getSpectatorsInRangeEx(center, false, -1, 2, 0, 0), (std::vector<CreaturePtr>{outside}));
