@@ -1,5 +1,7 @@
 #include "clientbindings.h"
+#include "creaturesbindings.h"
 #include "gamebindings.h"
+#include "housesbindings.h"
 #include "mapbindings.h"
 #include "protocolloginbindings.h"
 #include "shaderbindings.h"
@@ -14,6 +16,8 @@ void registerClientBindings()
     registerGameBindings();
     registerThingBindings();
     registerMapBindings();
+    registerHousesBindings();
+    registerCreaturesBindings();
     registerProtocolLoginBindings();
     registerShaderBindings();
 }
