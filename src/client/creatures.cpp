@@ -95,7 +95,7 @@ void Spawn::load(const TiXmlElement& element)
         type->setSpawnTime(xmlfiles::integer(*entry, "spawntime"));
         const int direction = xmlfiles::integer(*entry, "direction");
         type->setDirection(direction >= Dvk::East && direction <= Dvk::West ? static_cast<Dvk::Direction>(direction)
-                                                                              : Dvk::North);
+                                                                            : Dvk::North);
         type->setRace(kind == "npc" ? CreatureRaceNpc : CreatureRaceMonster);
         const Position pos(m_center.x + xmlfiles::integer(*entry, "x"), m_center.y + xmlfiles::integer(*entry, "y"),
                            static_cast<uint8>(xmlfiles::integer(*entry, "z")));
@@ -239,8 +239,7 @@ void CreatureManager::loadSpawnsDocument(const std::string& fileName)
     TiXmlDocument doc;
     doc.Parse(g_resources.readFileContents(fileName).c_str());
     if (doc.Error())
-        stdext::throw_exception(
-            stdext::format("cannot load spawns xml file '%s: '%s'", fileName, doc.ErrorDesc()));
+        stdext::throw_exception(stdext::format("cannot load spawns xml file '%s: '%s'", fileName, doc.ErrorDesc()));
     const TiXmlElement* root = doc.FirstChildElement();
     if (!root || root->ValueStr() != "spawns")
         stdext::throw_exception("malformed spawns file");

@@ -103,7 +103,8 @@ template<typename List, typename Match> auto findFirst(const List& list, Match m
 
 template<typename List> void sortByName(List& list)
 {
-    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a->getName() < b->getName(); });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& a, const auto& b) { return a->getName() < b->getName(); });
 }
 
 } // namespace

@@ -70,8 +70,8 @@ ItemPtr readItem(const BinaryTreePtr& node, int depth)
     if (!item->hasAttr(ItemAttrContainerItems))
         return item;
     if (depth >= MaxContainerDepth) {
-        g_logger.error(stdext::format("containers nested deeper than %d levels: their contents are dropped",
-                                      MaxContainerDepth));
+        g_logger.error(
+            stdext::format("containers nested deeper than %d levels: their contents are dropped", MaxContainerDepth));
         return item;
     }
     for (const BinaryTreePtr& child : node->getChildren()) {
@@ -97,8 +97,8 @@ void readTile(Map& map, const BinaryTreePtr& node, const Position& base)
         // A tile cannot stand there: nothing of it may reach the null tile
         // the map gives for such a position.
         if (!Map::isValidTilePosition(pos)) {
-            g_logger.error(stdext::format("house tile of house %d at invalid position %s skipped", houseId,
-                                          positionText(pos)));
+            g_logger.error(
+                stdext::format("house tile of house %d at invalid position %s skipped", houseId, positionText(pos)));
             return;
         }
         const TilePtr& tile = map.getOrCreateTile(pos);
@@ -164,8 +164,8 @@ void readTowns(const BinaryTreePtr& node)
 // would lose them on saving.
 bool fitsTileAttribute(Item& ground)
 {
-    for (const ItemAttr attr : {ItemAttrContainerItems, ItemAttrDepotId, ItemAttrHouseDoorId,
-                                ItemAttrTeleportDestination})
+    for (const ItemAttr attr :
+         {ItemAttrContainerItems, ItemAttrDepotId, ItemAttrHouseDoorId, ItemAttrTeleportDestination})
         if (ground.hasAttr(attr))
             return false;
     return ground.getActionId() == 0 && ground.getUniqueId() == 0 && ground.getText().empty() &&
@@ -193,9 +193,19 @@ void writeTile(const OutputBinaryTreePtr& out, Tile& tile)
             ground->serializeItem(out);
         }
     }
+    // The reader adds items as the map adds them from the server: borders
+    // and bottom and top items after their kind, common items before theirs.
+    // Common items go out top first reversed so that the file reads back as
+    // the stack it was, and a save of a loaded map writes the same bytes.
+    std::vector<Item*> items;
     for (const ThingPtr& thing : tile.getThingList())
         if (thing->isItem() && !thing->isGround())
-            static_cast<Item&>(*thing).serializeItem(out);
+            items.push_back(static_cast<Item*>(thing.get()));
+    const auto common =
+        std::stable_partition(items.begin(), items.end(), [](Item* item) { return item->getStackPriority() <= 3; });
+    std::reverse(common, items.end());
+    for (Item* item : items)
+        item->serializeItem(out);
     out->endNode();
 }
 
@@ -261,8 +271,9 @@ void Map::readQzbm(const FileStreamPtr& fin, const std::string& directory)
     const uint32 major = root->getU8();
     root->skip(3);
     if (major > g_things.getQzbMajorVersion())
-        g_logger.warning(stdext::format("This map was saved with different QZB version. read %d what it's supposed to be: %d",
-                                        major, g_things.getQzbMajorVersion()));
+        g_logger.warning(
+            stdext::format("This map was saved with different QZB version. read %d what it's supposed to be: %d", major,
+                           g_things.getQzbMajorVersion()));
     const uint32 minor = root->getU32();
     if (minor > g_things.getQzbMinorVersion())
         g_logger.warning(stdext::format("This map needs an updated QZB. read %d what it's supposed to be: %d or less",
@@ -364,12 +375,19 @@ void Map::writeQzbm(const FileStreamPtr& fout, const std::string& fileName)
     out->addU8(MapAttrHouseFile);
     out->addString(baseNameOf(houseFile));
 
-    // A tile area covers 256 x 256 tiles of one floor.
+    // A tile area covers 256 x 256 tiles of one floor. Blocks go out in key
+    // order, not in the hash map's, so that the same map always gives the
+    // same bytes.
     bool inArea = false;
     Position area;
     for (uint8 z = 0; z <= MaxZ; ++z) {
-        for (const auto& [key, block] : m_tileBlocks[z]) {
-            for (const TilePtr& tile : block.getTiles()) {
+        std::vector<std::pair<uint32, const TileBlock*>> blocks;
+        blocks.reserve(m_tileBlocks[z].size());
+        for (const auto& [key, block] : m_tileBlocks[z])
+            blocks.emplace_back(key, &block);
+        std::sort(blocks.begin(), blocks.end());
+        for (const auto& [key, block] : blocks) {
+            for (const TilePtr& tile : block->getTiles()) {
                 if (!tile || tile->getThingCount() == 0 || !isValidTilePosition(tile->getPosition()))
                     continue;
                 const Position& pos = tile->getPosition();
@@ -402,7 +420,10 @@ void Map::writeQzbm(const FileStreamPtr& fout, const std::string& fileName)
 
     if (version >= FirstVersionWithWaypoints) {
         out->startNode(NodeWaypoints);
-        for (const auto& [pos, name] : m_waypoints) {
+        std::vector<std::pair<Position, std::string>> waypoints(m_waypoints.begin(), m_waypoints.end());
+        std::sort(waypoints.begin(), waypoints.end(),
+                  [](const auto& a, const auto& b) { return PositionOrder()(a.first, b.first); });
+        for (const auto& [pos, name] : waypoints) {
             out->startNode(NodeWaypoint);
             out->addString(name);
             out->addPos(static_cast<uint16>(pos.x), static_cast<uint16>(pos.y), pos.z);
