@@ -8,6 +8,7 @@
 #include <client/thingtypemanager.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -35,12 +36,18 @@ void MapFilesTest::SetUp()
     writeFile("/items.qzb", qzb::qzbFile(qzb));
     ASSERT_TRUE(g_things.loadQzb("/items.qzb"));
     ASSERT_TRUE(g_resources.setWriteDir(m_root));
+    // The houses and spawns files go to "data" + name in the process's
+    // current directory.
+    m_previousDir = std::filesystem::current_path();
+    std::filesystem::current_path(tmp.path());
     logLines();
     m_logs.clear();
 }
 
 void MapFilesTest::TearDown()
 {
+    if (!m_previousDir.empty())
+        std::filesystem::current_path(m_previousDir);
     g_map.clean();
     g_map.clearDescriptions();
     g_map.setHouseFile("");

@@ -2,6 +2,7 @@
 
 #include "clienttesting.h"
 
+#include <filesystem>
 #include <string>
 
 // The map-file tests' world: an item-type data file and a QZB item list of
@@ -30,4 +31,6 @@ protected:
     // Every tile of the map in position order with its flags, house and items,
     // then the towns and waypoints: what a map file keeps.
     static std::string describeMap();
+
+    std::filesystem::path m_previousDir;
 };
