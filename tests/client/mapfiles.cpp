@@ -4,6 +4,8 @@
 #include <framework/core/binarytree.h>
 #include <framework/core/filestream.h>
 
+#include <algorithm>
+
 using appearance::str;
 using appearance::u16;
 using appearance::u32;
@@ -156,6 +158,37 @@ std::string qzbmFile(const File& file)
     }
     for (const DataNode& node : file.nodes)
         writeDataNode(out, node);
+    out.endNode();
+    out.endNode();
+    return stream->getData();
+}
+
+std::string floorFile(uint16 size, uint8 z, uint16 groundServerId, uint16 itemServerId, int itemEvery)
+{
+    const FileStreamPtr stream(new FileStream("floor.qzbm", std::string()));
+    stream->addU32(0);
+    OutputBinaryTree out(stream);
+    out.addU32(2);
+    out.addU16(size);
+    out.addU16(size);
+    out.addU32(3);
+    out.addU32(57);
+    out.startNode(2);
+    long n = 0;
+    for (uint32 areaY = 0; areaY < size; areaY += 256)
+        for (uint32 areaX = 0; areaX < size; areaX += 256) {
+            out.startNode(4);
+            out.addPos(static_cast<uint16>(areaX), static_cast<uint16>(areaY), z);
+            for (uint32 y = areaY; y < std::min<uint32>(areaY + 256, size); ++y)
+                for (uint32 x = areaX; x < std::min<uint32>(areaX + 256, size); ++x) {
+                    TileNode tile{5, static_cast<uint8>(x & 0xFF), static_cast<uint8>(y & 0xFF),
+                                  0, tileItem(groundServerId),     {}};
+                    if (++n % itemEvery == 0)
+                        tile.items.push_back(ItemNode{itemServerId, count(1), {}});
+                    writeTile(out, tile);
+                }
+            out.endNode();
+        }
     out.endNode();
     out.endNode();
     return stream->getData();

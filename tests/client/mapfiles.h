@@ -88,6 +88,11 @@ struct File
 std::string qzbmFile(const File& file);
 
 DataNode area(uint16 x, uint16 y, uint8 z, std::vector<TileNode> tiles);
+
+// One whole floor of size x size tiles from (0, 0), written tile by tile
+// without holding the nodes: every tile a ground (tile attribute 9) and every
+// one in itemEvery tiles an item node as well.
+std::string floorFile(uint16 size, uint8 z, uint16 groundServerId, uint16 itemServerId, int itemEvery);
 DataNode towns(std::vector<Town> towns);
 DataNode waypoints(std::vector<Waypoint> waypoints);
 
