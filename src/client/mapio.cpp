@@ -63,6 +63,19 @@ std::string positionText(const Position& pos)
 // nested item nodes could otherwise drive as deep as it is long.
 constexpr int MaxContainerDepth = 32;
 
+// A tile holds at most so many things. What a file puts there beyond that is
+// dropped with one line a tile instead of one a thing.
+bool isFull(const TilePtr& tile, bool& reported)
+{
+    if (!tile || tile->getThingList().size() < tile->getThingList().max_size())
+        return false;
+    if (!reported)
+        g_logger.error(stdext::format("tile %s holds more things than a tile can, the rest is dropped",
+                                      positionText(tile->getPosition())));
+    reported = true;
+    return true;
+}
+
 ItemPtr readItem(const BinaryTreePtr& node, int depth)
 {
     const ItemPtr item = Item::createQzb(node->getU16());
@@ -110,6 +123,12 @@ void readTile(Map& map, const BinaryTreePtr& node, const Position& base)
         house->setTile(tile);
     }
 
+    bool full = false;
+    const auto place = [&](const ItemPtr& item) {
+        if (!isFull(map.getTile(pos), full))
+            map.addThing(item, pos);
+    };
+
     uint32 flags = 0;
     while (node->canRead()) {
         const uint8 attr = node->getU8();
@@ -118,7 +137,7 @@ void readTile(Map& map, const BinaryTreePtr& node, const Position& base)
             flags |= storedTileFlags(node->getU32());
             break;
         case TileAttrItem:
-            map.addThing(Item::createQzb(node->getU16()), pos);
+            place(Item::createQzb(node->getU16()));
             break;
         default:
             stdext::throw_exception(stdext::format("invalid tile attribute %d at pos %s", attr, positionText(pos)));
@@ -132,7 +151,7 @@ void readTile(Map& map, const BinaryTreePtr& node, const Position& base)
         // Houses are sold bare: what could be carried out is not part of them.
         if (house && item->isMoveable())
             continue;
-        map.addThing(item, pos);
+        place(item);
     }
 
     if (const TilePtr& tile = map.getTile(pos)) {
@@ -545,13 +564,8 @@ void Map::readQzcm(const FileStreamPtr& fin)
             const uint8 countOrSubType = fin->getU8();
             if (!tile || clientId == 0 || !g_things.isValidDatId(clientId, ThingCategoryItem))
                 continue;
-            if (tile->getThingList().size() >= tile->getThingList().max_size()) {
-                if (!full)
-                    g_logger.error(stdext::format("qzcm tile %s holds more things than a tile can, the rest is dropped",
-                                                  positionText(pos)));
-                full = true;
+            if (isFull(tile, full))
                 continue;
-            }
             const ItemPtr item = Item::create(clientId);
             item->setCount(countOrSubType);
             tile->addThing(item, stackPos++);

@@ -209,4 +209,7 @@ TEST_F(CreaturesTest, ScriptInterface)
     runLua("g_creatures.clearSpawns()");
     EXPECT_TRUE(g_creatures.getSpawns().empty());
     EXPECT_EQ(g_map.getTile(Position(12, 13, 7))->getCreatures().size(), 1u); // placed creatures stay
+    g_creatures.addSpawn(Position(1, 1, 7), 1);
+    g_map.clean();
+    EXPECT_TRUE(g_creatures.getSpawns().empty());
 }

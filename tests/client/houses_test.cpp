@@ -163,8 +163,10 @@ TEST_F(HousesTest, TownsAndTheirNullTown)
     const TownPtr null = g_towns.getTown(5);
     ASSERT_TRUE(null);
     EXPECT_EQ(null->getId(), 0u);
+    g_houses.addHouse(HousePtr(new House(1, "cleaned", Position())));
     g_map.clean();
     EXPECT_TRUE(g_towns.getTowns().empty());
+    EXPECT_TRUE(g_houses.getHouseList().empty());
     EXPECT_EQ(g_towns.getTown(5), null);
     EXPECT_EQ(g_towns.getTownByName("beta"), null);
     g_towns.removeTown(5);

@@ -302,6 +302,21 @@ TEST_F(QzbmTest, DeepContainerNestingIsBounded)
               std::vector<std::string>{"ERROR: containers nested deeper than 32 levels: their contents are dropped"});
 }
 
+TEST_F(QzbmTest, MoreThingsThanATileHoldsAreDroppedWithOneLine)
+{
+    std::string attrs;
+    std::vector<ItemNode> nodes;
+    for (int i = 0; i < 300; ++i) {
+        attrs += tileItem(sid(Fixed));
+        nodes.push_back(item(Coin));
+    }
+    ASSERT_TRUE(load(mapWith({area(0, 0, 7, {tile(0, 0, attrs, nodes)})})));
+    const TilePtr& full = g_map.getTile(Position(0, 0, 7));
+    EXPECT_EQ(full->getThingCount(), static_cast<int>(full->getThingList().max_size()));
+    EXPECT_EQ(logLines(),
+              std::vector<std::string>{"ERROR: tile 0 0 7 holds more things than a tile can, the rest is dropped"});
+}
+
 TEST_F(QzbmTest, ScriptsLoadAndSave)
 {
     writeFile("/world.qzbm", qzbmFile(worldFixture()));
@@ -372,6 +387,19 @@ TEST_F(QzcmTest, RecordAtAnInvalidPositionIsDropped)
 {
     ASSERT_TRUE(load(cache({{0xFFFF, 0xFFFF, 7, {{Plain, 1}}}, {1, 1, 16, {{Plain, 1}}}, {1, 1, 7, {{Fixed, 1}}}})));
     EXPECT_EQ(describeMap(), "1 1 7 flags 0 house 0: [202/102 n1]\n");
+}
+
+TEST_F(QzcmTest, MoreThingsThanATileHoldsAreDroppedWithOneLine)
+{
+    qzcm::Record crowded{3, 3, 7, {}};
+    for (int i = 0; i < 300; ++i)
+        crowded.items.emplace_back(Plain, 1);
+    ASSERT_TRUE(load(cache({crowded, {4, 4, 7, {{Fixed, 1}}}})));
+    const TilePtr& full = g_map.getTile(Position(3, 3, 7));
+    EXPECT_EQ(full->getThingCount(), static_cast<int>(full->getThingList().max_size()));
+    EXPECT_EQ(g_map.getTile(Position(4, 4, 7))->getThingCount(), 1);
+    EXPECT_EQ(logLines(),
+              std::vector<std::string>{"ERROR: tile 3 3 7 holds more things than a tile can, the rest is dropped"});
 }
 
 TEST_F(QzcmTest, FailuresAreLoggedAndKeepWhatWasRead)
