@@ -170,8 +170,10 @@ TEST_F(CreaturesTest, RemoveCreatureRemovesTheOnePlaced)
     EXPECT_EQ(spawn->getRadius(), 4);
     const Position pos(51, 51, 7);
     spawn->addCreature(pos, type);
+    spawn->addCreature(pos, type); // taken: nothing more is placed
     const TilePtr& tile = g_map.getTile(pos);
     ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->getCreatures().size(), 1u);
     // Something else now stands where the stack put the wolf.
     for (int i = 0; i < 5; ++i)
         tile->addThing(Item::create(Plain), 0);
