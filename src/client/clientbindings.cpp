@@ -1,6 +1,8 @@
 #include "clientbindings.h"
+#include "creaturesbindings.h"
 #include "effectbindings.h"
 #include "gamebindings.h"
+#include "housesbindings.h"
 #include "mapbindings.h"
 #include "protocolloginbindings.h"
 #include "shaderbindings.h"
@@ -16,6 +18,8 @@ void registerClientBindings()
     registerThingBindings();
     registerMapBindings();
     registerEffectBindings();
+    registerHousesBindings();
+    registerCreaturesBindings();
     registerProtocolLoginBindings();
     registerShaderBindings();
 }
