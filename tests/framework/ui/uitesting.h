@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 // A user interface of its own per test: a fresh Lua state with the widget
 // bindings, g_ui with a 800x600 root, the recording painter as g_painter and
@@ -24,6 +25,10 @@ protected:
     // What scripts heard since the last call, joined by blanks.
     std::string heard();
 
+    // The errors logged since the last call, one a line, after a poll (the
+    // logger hands its lines on through the dispatcher).
+    std::string loggedErrors();
+
     // Steps the test clock and runs what became due.
     void advance(int ms);
     void poll();
@@ -37,6 +42,9 @@ protected:
     // g_painter from the fixture's construction to its end.
     RecordingPainter painter;
     Point mousePos;
+
+private:
+    std::vector<std::string> m_errors;
 };
 
 std::string rectText(const Rect& rect);
