@@ -295,4 +295,23 @@ TEST_F(UiStyleTest, AHoveredWidgetHiddenAndShownInOneTurnHearsThatItIsVisibleAnd
     }
 }
 
+TEST_F(UiStyleTest, AHandlerThatAppliesItsStyleAgainEndsInALoggedError)
+{
+    const UIWidgetPtr w = makeWidget();
+    run(R"(
+        depth = 0
+        w.onStyleApply = function(self, name, node)
+            depth = depth + 1
+            self:applyStyle({opacity = 0.5})
+        end
+    )");
+    w->applyStyle(styleOf("Button\n  opacity: 0.75\n"));
+    EXPECT_GT(eval<int>("depth"), 10);
+    EXPECT_LT(eval<int>("depth"), 1000);
+    EXPECT_NE(loggedErrors().find("script calls nested too deeply"), std::string::npos);
+    run("w.onStyleApply = nil");
+    w->applyStyle(styleOf("Button\n  opacity: 0.25\n"));
+    EXPECT_FLOAT_EQ(w->getOpacity(), 0.25f);
+}
+
 } // namespace
