@@ -15,11 +15,6 @@
 
 namespace {
 
-std::string chunkName(const QZMLNodePtr& node)
-{
-    return "@" + node->source() + ": [" + node->tag() + "]";
-}
-
 // "a b c d" as top right bottom left, three and two words sharing the
 // missing sides, one word for all four; any other count sets nothing.
 void parseEdges(const QZMLNodePtr& node, const std::function<void(int, int, int, int)>& set)
@@ -56,10 +51,10 @@ void UIWidget::parseBaseStyle(const QZMLNodePtr& styleNode)
             // or a merge cannot swap them.
             if (!m_firstStyleApply)
                 continue;
-            g_lua.loadFunction(node->value(), chunkName(node));
+            g_lua.loadFunction(node->value(), styleChunkName(node));
             luaSetField(tag.substr(1));
         } else if (stdext::starts_with(tag, "&")) {
-            g_lua.evaluateExpression(node->value(), chunkName(node));
+            g_lua.evaluateExpression(node->value(), styleChunkName(node));
             luaSetField(tag.substr(1));
         }
     }

@@ -31,11 +31,6 @@ bool selectorMatches(const std::string& selector, int stateBits)
     return true;
 }
 
-std::string chunkName(const QZMLNodePtr& node)
-{
-    return "@" + node->source() + ": [" + node->tag() + "]";
-}
-
 } // namespace
 
 void UIWidget::setStyle(const std::string& styleName)
@@ -82,7 +77,7 @@ void UIWidget::applyStyle(const QZMLNodePtr& styleNode)
         for (const QZMLNodePtr& node : styleNode->children()) {
             if (!stdext::starts_with(node->tag(), "!"))
                 continue;
-            g_lua.evaluateExpression("tostring(" + node->value() + ")", chunkName(node));
+            g_lua.evaluateExpression("tostring(" + node->value() + ")", styleChunkName(node));
             const std::string value = g_lua.popString();
             node->setTag(node->tag().substr(1));
             node->setValue(value);

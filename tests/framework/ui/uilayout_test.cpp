@@ -55,12 +55,6 @@ protected:
             text += (text.empty() ? "" : " ") + rectText(child->getRect());
         return text;
     }
-
-    static QZMLNodePtr styleOf(const std::string& text)
-    {
-        std::istringstream in(text);
-        return QZMLDocument::parse(in, "test.qzui")->children().front();
-    }
 };
 
 // ---- the update protocol -----------------------------------------------------------------

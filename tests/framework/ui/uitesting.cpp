@@ -6,7 +6,11 @@
 #include <framework/luaengine/luainterface.h>
 #include <framework/platform/inputevent.h>
 #include <framework/platform/platformwindow.h>
+#include <framework/qzml/qzmldocument.h>
+#include <framework/qzml/qzmlnode.h>
 #include <framework/ui/uibindings.h>
+
+#include <sstream>
 
 namespace {
 
@@ -44,6 +48,12 @@ void UiTest::TearDown()
     advance(5000);
     g_lua.clearStack();
     g_lua.terminate();
+}
+
+QZMLNodePtr UiTest::styleOf(const std::string& text)
+{
+    std::istringstream in(text);
+    return QZMLDocument::parse(in, "test.qzui")->children().front();
 }
 
 void UiTest::run(const std::string& code)

@@ -2,6 +2,7 @@
 
 #include "support/graphics/recordingpainter.h"
 
+#include <framework/qzml/declarations.h>
 #include <framework/ui/uimanager.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,9 @@ class UiTest : public ::testing::Test
 protected:
     void SetUp() override;
     void TearDown() override;
+
+    // The first node of the QZML text, parsed as the file "test.qzui".
+    static QZMLNodePtr styleOf(const std::string& text);
 
     // Runs the code; a Lua error fails the test.
     void run(const std::string& code);

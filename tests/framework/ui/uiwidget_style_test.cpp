@@ -15,13 +15,6 @@ namespace {
 class UiStyleTest : public UiTest
 {
 protected:
-    // The first node of the text, parsed as the file "test.qzui".
-    static QZMLNodePtr styleOf(const std::string& text)
-    {
-        std::istringstream in(text);
-        return QZMLDocument::parse(in, "test.qzui")->children().front();
-    }
-
     // A 100 x 40 widget "w" at (10, 10) in the root, known to scripts as w.
     UIWidgetPtr makeWidget()
     {
