@@ -4,6 +4,7 @@
 #include <framework/core/logger.h>
 #include <framework/stdext/format.h>
 
+#include <typeinfo>
 #include <unordered_set>
 
 namespace {
@@ -137,6 +138,13 @@ bool UIAnchorLayout::internalUpdate()
     // the pass walks what the map held when it began.
     std::vector<Entry> entries;
     entries.reserve(m_groups.size());
+    m_childPositions.clear();
+    if (const UIWidgetPtr& parent = getParentWidget()) {
+        const UIWidgetList& children = parent->children();
+        m_childPositions.reserve(children.size());
+        for (std::size_t i = 0; i < children.size(); ++i)
+            m_childPositions.emplace(children[i].get(), i);
+    }
     for (auto& [key, entry] : m_groups) {
         entry.group->setUpdated(false);
         entries.push_back(entry);
@@ -148,6 +156,25 @@ bool UIAnchorLayout::internalUpdate()
             changed |= updateWidget(entry.widget, entry.group);
     }
     return changed;
+}
+
+UIWidgetPtr UIAnchorLayout::hookedWidgetOf(const UIAnchorPtr& anchor, const UIWidgetPtr& widget,
+                                           const UIWidgetPtr& parent) const
+{
+    const std::string& id = anchor->getHookedWidgetId();
+    const bool sibling = id == "prev" || id == "next";
+    // A derived anchor finds its widget its own way.
+    if (!sibling || typeid(*anchor) != typeid(UIAnchor) || !parent)
+        return anchor->getHookedWidget(widget, parent);
+    auto it = m_childPositions.find(widget.get());
+    const UIWidgetList& children = parent->children();
+    // Handlers of the pass may have changed the list since.
+    if (it == m_childPositions.end() || it->second >= children.size() || children[it->second] != widget)
+        return anchor->getHookedWidget(widget, parent);
+    const std::size_t position = it->second;
+    if (id == "prev")
+        return position == 0 ? nullptr : children[position - 1];
+    return position + 1 >= children.size() ? nullptr : children[position + 1];
 }
 
 bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroupPtr& group)
@@ -175,7 +202,7 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
             const UIAnchorPtr& anchor = anchors[frame.nextAnchor++];
             if (anchor->getHookedEdge() == Fw::AnchorNone)
                 continue;
-            const UIWidgetPtr hooked = anchor->getHookedWidget(frame.widget, parent);
+            const UIWidgetPtr hooked = hookedWidgetOf(anchor, frame.widget, parent);
             if (!hooked || hooked == parent)
                 continue;
             const Entry* entry = findEntry(hooked);
@@ -215,7 +242,7 @@ bool UIAnchorLayout::placeWidget(const UIWidgetPtr& widget, const UIAnchorGroupP
     for (const UIAnchorPtr& anchor : group->getAnchors()) {
         if (anchor->getHookedEdge() == Fw::AnchorNone)
             continue;
-        const UIWidgetPtr hooked = anchor->getHookedWidget(widget, parent);
+        const UIWidgetPtr hooked = hookedWidgetOf(anchor, widget, parent);
         if (!hooked)
             continue;
         const int point = anchor->getHookedPoint(hooked, parent);

@@ -92,7 +92,13 @@ private:
     // Sets the rect from the anchors, whose hooked widgets are placed.
     bool placeWidget(const UIWidgetPtr& widget, const UIAnchorGroupPtr& group, const UIWidgetPtr& parent);
     const Entry* findEntry(const UIWidgetPtr& widget) const;
+    // The anchor's hooked widget; "prev" and "next" of a plain anchor come
+    // from the positions noted at the start of the pass while the child
+    // list still holds the widget there, instead of a search of the list.
+    UIWidgetPtr hookedWidgetOf(const UIAnchorPtr& anchor, const UIWidgetPtr& widget, const UIWidgetPtr& parent) const;
 
     // Keyed by identity; the entry holds the widget until its group goes.
     std::unordered_map<const UIWidget*, Entry> m_groups;
+    // Each child's index in the parent's list when the pass began.
+    std::unordered_map<const UIWidget*, std::size_t> m_childPositions;
 };

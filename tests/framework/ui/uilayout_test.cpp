@@ -460,6 +460,33 @@ TEST_F(UiLayoutTest, AnchorLoopsAreLoggedOncePerPassAndThePassEnds)
     }
 }
 
+TEST_F(UiLayoutTest, AChildListChangedDuringAPassIsFollowedByPrevAndNext)
+{
+    const UIWidgetPtr parent = makeParent(Size(100, 100));
+    for (const char* id : {"a", "b", "c"})
+        addChild(parent, Size(5, 5), id);
+    run(R"(
+        a, b, c = parent:getChildById('a'), parent:getChildById('b'), parent:getChildById('c')
+        a:addChild(UIWidget.create())
+        moved = false
+        -- a's own layout reports when a moves, in the middle of the pass.
+        a.onLayoutUpdate = function()
+            if not moved then moved = true parent:moveChildToIndex(c, 1) end
+        end
+        b:addAnchor(1, 'prev', 2)
+        c:addAnchor(1, 'prev', 2)
+        a:addAnchor(1, 'parent', 1)
+        a:setMarginTop(7)
+    )");
+    poll();
+    // Now c, a, b: c has no previous sibling and keeps its rect.
+    EXPECT_TRUE(eval<bool>("moved"));
+    EXPECT_EQ(parent->getChildIndex(parent->getChildById("c")), 1);
+    EXPECT_EQ(parent->getChildById("a")->getY(), 7);
+    EXPECT_EQ(parent->getChildById("b")->getY(), parent->getChildById("a")->getRect().bottom());
+    EXPECT_EQ(loggedErrors(), "");
+}
+
 TEST_F(UiLayoutTest, AChainOfTwentyThousandAnchorsIsPlacedInOnePass)
 {
     const UIWidgetPtr parent = makeParent(Size(100, 100));
