@@ -307,4 +307,26 @@ TEST_F(UiStyleTest, AHandlerThatAppliesItsStyleAgainEndsInALoggedError)
     EXPECT_FLOAT_EQ(w->getOpacity(), 0.25f);
 }
 
+TEST_F(UiStyleTest, ManyStyleUpdatesAskedForDuringOneApplicationGiveOneLaterApplication)
+{
+    const UIWidgetPtr w = makeWidget();
+    run(R"(
+        applications = 0
+        w.onStyleApply = function(self)
+            applications = applications + 1
+            if applications == 1 then
+                for i = 1, 9 do self:setOn(i % 2 == 1) end
+            end
+        end
+    )");
+    w->setStyleFromNode(styleOf("Button\n  opacity: 1\n  $on\n    opacity: 0.5\n"));
+    // The node itself, which asks nine times, then its state style.
+    EXPECT_EQ(eval<int>("applications"), 2);
+    poll();
+    EXPECT_EQ(eval<int>("applications"), 3);
+    poll();
+    EXPECT_EQ(eval<int>("applications"), 3);
+    EXPECT_FLOAT_EQ(w->getOpacity(), 0.5f);
+}
+
 } // namespace
