@@ -164,7 +164,8 @@ UIWidgetPtr UIAnchorLayout::hookedWidgetOf(const UIAnchorPtr& anchor, const UIWi
     const std::string& id = anchor->getHookedWidgetId();
     const bool sibling = id == "prev" || id == "next";
     // A derived anchor finds its widget its own way.
-    if (!sibling || typeid(*anchor) != typeid(UIAnchor) || !parent)
+    const UIAnchor& plain = *anchor;
+    if (!sibling || typeid(plain) != typeid(UIAnchor) || !parent)
         return anchor->getHookedWidget(widget, parent);
     auto it = m_childPositions.find(widget.get());
     const UIWidgetList& children = parent->children();
