@@ -17,15 +17,19 @@ void UILayout::update()
         updateLater();
         return;
     }
+    // Handlers of the pass may detach the layout or drop the last other
+    // reference to it or to the parent.
     const UILayoutPtr self = static_self_cast<UILayout>();
     const UIWidgetPtr parent = m_parentWidget;
-    struct Updating
-    {
-        bool& flag;
-        ~Updating() { flag = false; }
-    } updating{m_updating = true};
-    internalUpdate();
-    parent->onLayoutUpdate();
+    m_updating = true;
+    try {
+        internalUpdate();
+        parent->onLayoutUpdate();
+    } catch (...) {
+        m_updating = false;
+        throw;
+    }
+    m_updating = false;
 }
 
 void UILayout::updateLater()

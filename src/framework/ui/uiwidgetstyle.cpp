@@ -35,6 +35,8 @@ bool selectorMatches(const std::string& selector, int stateBits)
 
 void UIWidget::setStyle(const std::string& styleName)
 {
+    if (m_destroyed)
+        return;
     const QZMLNodePtr style = g_ui.getStyle(styleName);
     if (!style) {
         g_logger.traceError(stdext::format("unable to retrieve style '%s': not a defined style", styleName));
@@ -48,6 +50,8 @@ void UIWidget::setStyle(const std::string& styleName)
 
 void UIWidget::setStyleFromNode(const QZMLNodePtr& styleNode)
 {
+    if (m_destroyed || !styleNode)
+        return;
     applyStyle(styleNode);
     m_style = styleNode;
     updateStyle();
@@ -55,7 +59,10 @@ void UIWidget::setStyleFromNode(const QZMLNodePtr& styleNode)
 
 void UIWidget::mergeStyle(const QZMLNodePtr& styleNode)
 {
+    if (m_destroyed || !styleNode)
+        return;
     applyStyle(styleNode);
+    // A widget without a style starts from an empty one.
     if (!m_style)
         m_style = QZMLNode::create();
     const std::string name = m_style->tag(), source = m_style->source();
