@@ -1,5 +1,6 @@
 #include "client.h"
 #include "clientbindings.h"
+#include "creatures.h"
 #include "game.h"
 #include "map.h"
 #include "minimap.h"
@@ -19,6 +20,7 @@ void initClient()
 
 void terminateClient()
 {
+    g_creatures.terminate();
     g_game.clearContainers();
     g_map.clean();
     // The blocks hold textures and the kept program: both go before the graphics.

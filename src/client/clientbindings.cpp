@@ -1,5 +1,8 @@
 #include "clientbindings.h"
+#include "creaturesbindings.h"
+#include "effectbindings.h"
 #include "gamebindings.h"
+#include "housesbindings.h"
 #include "mapbindings.h"
 #include "minimapbindings.h"
 #include "protocolloginbindings.h"
@@ -16,6 +19,9 @@ void registerClientBindings()
     registerThingBindings();
     registerMapBindings();
     registerMinimapBindings();
+    registerEffectBindings();
+    registerHousesBindings();
+    registerCreaturesBindings();
     registerProtocolLoginBindings();
     registerShaderBindings();
 }

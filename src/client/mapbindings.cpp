@@ -30,6 +30,10 @@ void registerMapBindings()
         .function("getSpectators", &Map::getSpectators)
         .function("getSpectatorsInRange", &Map::getSpectatorsInRange)
         .function("getSpectatorsInRangeEx", &Map::getSpectatorsInRangeEx)
+        .function("loadQzbm", &Map::loadQzbm)
+        .function("saveQzbm", &Map::saveQzbm)
+        .function("loadQzcm", &Map::loadQzcm)
+        .function("saveQzcm", &Map::saveQzcm)
         .function("getHouseFile", &Map::getHouseFile)
         .function("setHouseFile", &Map::setHouseFile)
         .function("getSpawnFile", &Map::getSpawnFile)
@@ -108,8 +112,4 @@ void registerMapBindings()
     // The kinds of things only the map holds cross as their own classes;
     // their issues add their functions.
     LuaClass<Creature, Thing>().method("getName", &Creature::getName);
-    LuaClass<Effect, Thing>();
-    LuaClass<Missile, Thing>();
-    LuaClass<AnimatedText, Thing>();
-    LuaClass<StaticText, Thing>();
 }
