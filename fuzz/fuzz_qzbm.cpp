@@ -47,7 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             check(false, "what the writer wrote reads back");
         }
     }
-    g_map.clean();
-    fuzzresources::endInput();
+    mapfuzz::endInput();
     return 0;
 }

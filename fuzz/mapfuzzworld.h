@@ -58,6 +58,16 @@ inline void startWorld()
     }
 }
 
+// What an input left in the map is freed before the leak checker looks: an
+// item that appeared was handed to scripts, and the Lua state holds it in
+// memory the checker does not scan until a collection lets it go.
+inline void endInput()
+{
+    g_map.clean();
+    g_lua.collectGarbage();
+    fuzzresources::endInput();
+}
+
 // The map holds only what the file put there, on valid positions.
 inline void checkMap()
 {
