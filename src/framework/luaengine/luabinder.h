@@ -150,28 +150,44 @@ struct BoundFunction
 {
     LuaCppFunction function;
     int (*callback)(lua_State*);
-    // A function pointer the callback reads from the closure's second
-    // upvalue and calls itself, without going through the function above.
+    // What the callback reads from the closure's second upvalue and calls
+    // itself, without going through the function above: a function pointer,
+    // or (given by target) the callable held by the closure's own copy of
+    // the function.
     void* direct = nullptr;
+    void* (*target)(LuaCppFunction&) = nullptr;
 };
+
+template<typename Call>
+constexpr bool stateless_call = std::is_empty_v<Call>&& std::is_trivially_default_constructible_v<Call>;
 
 // The C function of a bound call. A callable without state (a lambda that
 // captures nothing) is made anew for each call, so the call reads nothing from
-// the closure; any other is the one the function userdata holds.
+// the closure; any other is the one the function userdata holds, called
+// directly.
 template<typename Call> int callBound(lua_State* L)
 {
-    if constexpr (std::is_empty_v<Call> && std::is_trivially_default_constructible_v<Call>) {
+    if constexpr (stateless_call<Call>) {
         return LuaInterface::runCppCallback<true>(L, [] { return Call()(&g_lua); });
     } else {
-        LuaCppFunction* funcPtr = *static_cast<LuaCppFunction**>(lua_touserdata(L, lua_upvalueindex(1)));
-        VALIDATE(funcPtr);
-        return LuaInterface::runCppCallback<true>(L, [funcPtr] { return (*funcPtr)(&g_lua); });
+        // While the state closes, function userdata are collected before the
+        // closures that hold them are gone: the checked way then.
+        if (g_lua.isClosing()) [[unlikely]] {
+            LuaCppFunction* funcPtr = *static_cast<LuaCppFunction**>(lua_touserdata(L, lua_upvalueindex(1)));
+            VALIDATE(funcPtr);
+            return LuaInterface::runCppCallback<true>(L, [funcPtr] { return (*funcPtr)(&g_lua); });
+        }
+        Call* call = static_cast<Call*>(lua_touserdata(L, lua_upvalueindex(2)));
+        return LuaInterface::runCppCallback<true>(L, [call] { return (*call)(&g_lua); });
     }
 }
 
 template<typename Call> BoundFunction makeBound(Call call)
 {
-    return BoundFunction{LuaCppFunction(std::move(call)), &callBound<Call>};
+    BoundFunction bound{LuaCppFunction(std::move(call)), &callBound<Call>};
+    if constexpr (!stateless_call<Call>)
+        bound.target = [](LuaCppFunction& function) -> void* { return function.template target<Call>(); };
+    return bound;
 }
 
 template<typename F, typename R, typename... A> struct FreeCall
@@ -202,6 +218,7 @@ template<typename F, typename R, typename... A> BoundFunction bind_fun_impl(F f,
         BoundFunction bound = makeBound(FreeCall<F, R, A...>{f});
         bound.callback = &callPointer<F, R, A...>;
         bound.direct = reinterpret_cast<void*>(f);
+        bound.target = nullptr;
         return bound;
     } else {
         return makeBound(FreeCall<F, R, A...>{std::move(f)});
