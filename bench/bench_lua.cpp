@@ -42,13 +42,16 @@ int handGetX(lua_State* L)
 }
 
 // The lookup a hand-written binding with accessors and script fields makes:
-// userdata 1, key 2; upvalues: the accessor table, the methods table.
+// userdata 1, key 2; upvalues: the accessor table, the methods table, the
+// metatable. Like ours, it makes sure that what it reads is its userdata:
+// scripts can reach the event and call it on anything.
 int handIndex(lua_State* L)
 {
     lua_settop(L, 2);
     auto** slot = static_cast<LuaObject**>(lua_touserdata(L, 1));
-    if (!slot || !*slot)
+    if (!slot || !lua_getmetatable(L, 1) || !lua_rawequal(L, -1, lua_upvalueindex(3)) || !*slot)
         return luaL_error(L, "not an object");
+    lua_pop(L, 1);
     lua_pushvalue(L, 2);
     lua_rawget(L, lua_upvalueindex(1));
     if (!lua_isnil(L, -1)) {
@@ -162,7 +165,8 @@ private:
         lua_newtable(L); // methods
         lua_pushcfunction(L, &handGetX);
         lua_setfield(L, -2, "getX");
-        lua_pushcclosure(L, &handIndex, 2);
+        lua_pushvalue(L, -3);
+        lua_pushcclosure(L, &handIndex, 3);
         lua_setfield(L, -2, "__index");
         lua_setmetatable(L, -2);
         lua_setglobal(L, "handPoint");

@@ -76,6 +76,8 @@ void LuaInterface::init()
     m_getterNames = m_setterNames = 0;
     newTable();
     m_lookupCachesRef = ref();
+    newTable();
+    m_noHolderRef = ref();
     m_lookupEntries = 0;
 
     // The message handler of every protected call, made once: a closure made
@@ -152,7 +154,7 @@ void LuaInterface::terminate()
     m_weakTableRef = LUA_NOREF;
     m_classMetatablesRef = LUA_NOREF;
     m_errorHandlerRef = LUA_NOREF;
-    m_getterNamesRef = m_setterNamesRef = m_lookupCachesRef = LUA_NOREF;
+    m_getterNamesRef = m_setterNamesRef = m_lookupCachesRef = m_noHolderRef = LUA_NOREF;
     m_globalEnv = LUA_NOREF;
     m_cppCallbackDepth = 0;
 

@@ -199,7 +199,8 @@ public:
     // std::exception leaving it becomes the Lua error "C++ call failed: %s"
     // with a traceback. With uncheckedResults the results were pushed without
     // checkPush, which is made here.
-    template<bool uncheckedResults, typename Call> static int runCppCallback(lua_State* L, Call&& call);
+    template<bool uncheckedResults, typename Call>
+    [[gnu::always_inline]] static inline int runCppCallback(lua_State* L, Call&& call);
 
     // ---- memory ----------------------------------------------------------------
     // While a script runs, an allocation that would take the state past the
@@ -292,6 +293,9 @@ private:
     int m_classMetatablesRef;
     std::unordered_set<const void*> m_classMetatables;
     int m_errorHandlerRef;
+    // The methods table of the lookup caches' entries for names that are not
+    // methods of a plain chain: always empty.
+    int m_noHolderRef = LUA_NOREF;
     // "get_" and "set_" names by bare key, shared by every class.
     int m_getterNamesRef = LUA_NOREF;
     int m_setterNamesRef = LUA_NOREF;

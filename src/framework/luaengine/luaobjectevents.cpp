@@ -218,8 +218,8 @@ int pushMethodHolder(lua_State* L, int methods)
 // LuaObject_fieldmethods, the class metatable.
 //
 // The lookup cache holds, by name, what the full lookup found out: the class
-// has no getter for the name, and, when the method came from a plain chain of
-// methods tables, the table that holds it. A lookup on an object of the class
+// has no getter for the name, and the table that holds the method when it
+// came from a plain chain of methods tables (an empty table when not). A lookup on an object of the class
 // then reads the object's fields and that one table. A name added to any
 // accessor or (non-root) methods table empties every class's cache, through
 // the "__newindex" of their metatables; the root's accessor table has no
@@ -249,13 +249,11 @@ int LuaInterface::luaObjectIndex(lua_State* L)
                         lua_pop(L, 2);
                     }
                     // the methods table the name was found in
-                    if (lua_istable(L, -1)) {
-                        lua_pushvalue(L, 2);
-                        lua_rawget(L, -2);
-                        if (!lua_isnil(L, -1)) [[likely]]
-                            return 1;
-                        lua_pop(L, 1);
-                    }
+                    lua_pushvalue(L, 2);
+                    lua_rawget(L, -2);
+                    if (!lua_isnil(L, -1)) [[likely]]
+                        return 1;
+                    lua_pop(L, 1);
                     pushMethod(L, lua_gettop(L) - 1);
                     return 1;
                 }
@@ -298,7 +296,7 @@ int LuaInterface::indexAnyObject(lua_State* L)
             if (++g_lua.m_lookupEntries > MaxCachedNames * 4)
                 dropLookupCaches(L);
             lua_pushvalue(L, 2);
-            lua_pushboolean(L, 1);
+            lua_rawgeti(L, LUA_REGISTRYINDEX, g_lua.m_noHolderRef);
             lua_rawset(L, lua_upvalueindex(4));
         }
     }
@@ -320,7 +318,8 @@ int LuaInterface::indexAnyObject(lua_State* L)
     lua_pushvalue(L, 2);
     lua_gettable(L, 4); // 5
     if (ownClass && !lua_isnil(L, 5) && lua_istable(L, 4) && pushMethodHolder(L, 4)) {
-        // 6: the holder; the name is in the cache (as having no getter) already
+        // 6: the holder; the name is in the cache (as having no getter) already,
+        // since the getter step above found none
         lua_pushvalue(L, 2);
         lua_insert(L, 6);
         lua_rawset(L, lua_upvalueindex(4));
