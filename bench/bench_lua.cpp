@@ -4,10 +4,11 @@
 // pair also runs side by side in one benchmark that reports binder / hand.
 //
 // Member calls are measured twice. With the lookup, obj:getX() finds the
-// method through our object events (accessor, the object's own fields, the
-// class methods) against a hand-written binding whose metatable's __index is
-// a C function looking the name up in its methods table. Without it, both
-// call a method fetched once into a local.
+// method through our object events against a hand-written binding whose
+// metatable's __index is a C function making the same three steps in the
+// same order: the class's accessor table, the object's own fields table
+// (both objects have one, holding an event handler), the methods table.
+// Without it, both call a method fetched once into a local.
 
 #include <framework/luaengine/luabindings.h>
 
@@ -22,6 +23,8 @@ class BenchPoint : public LuaObject
 public:
     int getX() const { return m_x; }
     int m_x = 3;
+    // The hand-written binding's own fields table, a registry reference.
+    int handFieldsRef = LUA_NOREF;
 };
 
 namespace {
@@ -38,11 +41,35 @@ int handGetX(lua_State* L)
     return 1;
 }
 
-// The lookup a hand-written binding makes: the name in its methods table.
+// The lookup a hand-written binding with accessors and script fields makes:
+// userdata 1, key 2; upvalues: the accessor table, the methods table, the
+// metatable. Like ours, it makes sure that what it reads is its userdata:
+// scripts can reach the event and call it on anything.
 int handIndex(lua_State* L)
 {
     lua_settop(L, 2);
+    auto** slot = static_cast<LuaObject**>(lua_touserdata(L, 1));
+    if (!slot || !lua_getmetatable(L, 1) || !lua_rawequal(L, -1, lua_upvalueindex(3)) || !*slot)
+        return luaL_error(L, "not an object");
+    lua_pop(L, 1);
+    lua_pushvalue(L, 2);
     lua_rawget(L, lua_upvalueindex(1));
+    if (!lua_isnil(L, -1)) {
+        lua_pushvalue(L, 1);
+        lua_call(L, 1, 1);
+        return 1;
+    }
+    lua_pop(L, 1);
+    const int fields = static_cast<BenchPoint*>(*slot)->handFieldsRef;
+    if (fields != LUA_NOREF) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, fields);
+        lua_pushvalue(L, 2);
+        lua_rawget(L, -2);
+        if (!lua_isnil(L, -1))
+            return 1;
+        lua_pop(L, 2);
+    }
+    lua_rawget(L, lua_upvalueindex(2));
     return 1;
 }
 
@@ -126,20 +153,28 @@ public:
     stdext::shared_object_ptr<BenchPoint> point;
 
 private:
-    // The same object under a hand-written metatable: methods { getX = handGetX }.
+    // The same object under a hand-written metatable: no accessors, methods
+    // { getX = handGetX }, and a fields table holding a handler as ours does.
     void makeHandPoint()
     {
         lua_State* L = g_lua.getLuaState();
         auto** slot = static_cast<LuaObject**>(lua_newuserdata(L, sizeof(LuaObject*)));
         *slot = point.get();
         lua_newtable(L); // metatable
+        lua_newtable(L); // accessors
         lua_newtable(L); // methods
         lua_pushcfunction(L, &handGetX);
         lua_setfield(L, -2, "getX");
-        lua_pushcclosure(L, &handIndex, 1);
+        lua_pushvalue(L, -3);
+        lua_pushcclosure(L, &handIndex, 3);
         lua_setfield(L, -2, "__index");
         lua_setmetatable(L, -2);
         lua_setglobal(L, "handPoint");
+        lua_newtable(L);
+        luaL_loadstring(L, "return function(self, v) last = v end");
+        lua_call(L, 0, 1);
+        lua_setfield(L, -2, "onEvent");
+        point->handFieldsRef = luaL_ref(L, LUA_REGISTRYINDEX);
     }
 
     static int loop(const std::string& body)

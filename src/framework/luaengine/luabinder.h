@@ -150,28 +150,44 @@ struct BoundFunction
 {
     LuaCppFunction function;
     int (*callback)(lua_State*);
-    // A function pointer the callback reads from the closure's second
-    // upvalue and calls itself, without going through the function above.
+    // What the callback reads from the closure's second upvalue and calls
+    // itself, without going through the function above: a function pointer,
+    // or (given by target) the callable held by the closure's own copy of
+    // the function.
     void* direct = nullptr;
+    void* (*target)(LuaCppFunction&) = nullptr;
 };
+
+template<typename Call>
+constexpr bool stateless_call = std::is_empty_v<Call>&& std::is_trivially_default_constructible_v<Call>;
 
 // The C function of a bound call. A callable without state (a lambda that
 // captures nothing) is made anew for each call, so the call reads nothing from
-// the closure; any other is the one the function userdata holds.
+// the closure; any other is the one the function userdata holds, called
+// directly.
 template<typename Call> int callBound(lua_State* L)
 {
-    if constexpr (std::is_empty_v<Call> && std::is_trivially_default_constructible_v<Call>) {
+    if constexpr (stateless_call<Call>) {
         return LuaInterface::runCppCallback<true>(L, [] { return Call()(&g_lua); });
     } else {
-        LuaCppFunction* funcPtr = *static_cast<LuaCppFunction**>(lua_touserdata(L, lua_upvalueindex(1)));
-        VALIDATE(funcPtr);
-        return LuaInterface::runCppCallback<true>(L, [funcPtr] { return (*funcPtr)(&g_lua); });
+        // While the state closes, function userdata are collected before the
+        // closures that hold them are gone: the checked way then.
+        if (g_lua.isClosing()) [[unlikely]] {
+            LuaCppFunction* funcPtr = *static_cast<LuaCppFunction**>(lua_touserdata(L, lua_upvalueindex(1)));
+            VALIDATE(funcPtr);
+            return LuaInterface::runCppCallback<true>(L, [funcPtr] { return (*funcPtr)(&g_lua); });
+        }
+        Call* call = static_cast<Call*>(lua_touserdata(L, lua_upvalueindex(2)));
+        return LuaInterface::runCppCallback<true>(L, [call] { return (*call)(&g_lua); });
     }
 }
 
 template<typename Call> BoundFunction makeBound(Call call)
 {
-    return BoundFunction{LuaCppFunction(std::move(call)), &callBound<Call>};
+    BoundFunction bound{LuaCppFunction(std::move(call)), &callBound<Call>};
+    if constexpr (!stateless_call<Call>)
+        bound.target = [](LuaCppFunction& function) -> void* { return function.template target<Call>(); };
+    return bound;
 }
 
 template<typename F, typename R, typename... A> struct FreeCall
@@ -185,21 +201,63 @@ template<typename F, typename R, typename... A> struct FreeCall
     }
 };
 
-// The C function of a bound function pointer: the pointer is the closure's
-// second upvalue, called directly.
-template<typename F, typename R, typename... A> int callPointer(lua_State* L)
+template<typename F, typename R, typename... A>
+[[gnu::always_inline]] inline int callFunctionPointer(lua_State* L, F function)
 {
-    const F function = reinterpret_cast<F>(lua_touserdata(L, lua_upvalueindex(2)));
     return LuaInterface::runCppCallback<true>(L, [function] {
         auto args = takeArguments<A...>();
         return callAndPush<R, A...>(function, args, std::index_sequence_for<A...>{});
     });
 }
 
+// The C function of a bound function pointer: the pointer is the closure's
+// second upvalue, called directly.
+template<typename F, typename R, typename... A> int callPointer(lua_State* L)
+{
+    return callFunctionPointer<F, R, A...>(L, reinterpret_cast<F>(lua_touserdata(L, lua_upvalueindex(2))));
+}
+
+// The function pointers of one type bound so far, each with a C function of
+// its own that reads it from here: no runtime call to reach the closure's
+// upvalue. A slot is never given back, and a pointer bound again (the
+// bindings run once for every state) finds its own; the pointers bound once
+// the slots are taken go through callPointer.
+constexpr std::size_t PointerSlots = 16;
+template<typename F> struct PointerSlotTable
+{
+    static inline F slots[PointerSlots] = {};
+};
+
+template<typename F, typename R, std::size_t I, typename... A> int callPointerSlot(lua_State* L)
+{
+    return callFunctionPointer<F, R, A...>(L, PointerSlotTable<F>::slots[I]);
+}
+
+template<typename F, typename R, typename... A, std::size_t... I>
+int (*pointerSlotCallback(F f, std::index_sequence<I...>))(lua_State*)
+{
+    static constexpr int (*callbacks[])(lua_State*) = {&callPointerSlot<F, R, I, A...>...};
+    F* slots = PointerSlotTable<F>::slots;
+    for (std::size_t i = 0; i < PointerSlots; ++i) {
+        if (!slots[i])
+            slots[i] = f;
+        if (slots[i] == f)
+            return callbacks[i];
+    }
+    return nullptr;
+}
+
 template<typename F, typename R, typename... A> BoundFunction bind_fun_impl(F f, std::tuple<A...>*)
 {
     if constexpr (std::is_pointer_v<F> && std::is_function_v<std::remove_pointer_t<F>>) {
         BoundFunction bound = makeBound(FreeCall<F, R, A...>{f});
+        bound.target = nullptr;
+        if (f) {
+            if (auto callback = pointerSlotCallback<F, R, A...>(f, std::make_index_sequence<PointerSlots>{})) {
+                bound.callback = callback;
+                return bound;
+            }
+        }
         bound.callback = &callPointer<F, R, A...>;
         bound.direct = reinterpret_cast<void*>(f);
         return bound;

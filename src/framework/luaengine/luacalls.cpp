@@ -201,14 +201,19 @@ void LuaInterface::pushCppFunction(const LuaCppFunction& func)
 
 void LuaInterface::pushCppFunction(const luabinder::BoundFunction& func)
 {
-    pushCppFunction(func.function, func.callback ? func.callback : &LuaInterface::luaCppFunctionCallback, func.direct);
+    pushCppFunction(func.function, func.callback ? func.callback : &LuaInterface::luaCppFunctionCallback, func.direct,
+                    func.target);
 }
 
-void LuaInterface::pushCppFunction(const LuaCppFunction& func, int (*callback)(lua_State*), void* direct)
+void LuaInterface::pushCppFunction(const LuaCppFunction& func, int (*callback)(lua_State*), void* direct,
+                                   void* (*target)(LuaCppFunction&))
 {
     auto** funcPtr = static_cast<LuaCppFunction**>(newUserdata(sizeof(LuaCppFunction*)));
     *funcPtr = new LuaCppFunction(func);
     m_totalFuncRefs++;
+    // The callable lives as long as the userdata, the closure's first upvalue.
+    if (target)
+        direct = target(**funcPtr);
 
     newTable();
     pushCFunction(&LuaInterface::luaCollectCppFunction);

@@ -75,8 +75,10 @@ void LuaInterface::init()
     m_setterNamesRef = ref();
     m_getterNames = m_setterNames = 0;
     newTable();
-    m_noGetterCachesRef = ref();
-    m_noGetterEntries = 0;
+    m_lookupCachesRef = ref();
+    newTable();
+    m_noHolderRef = ref();
+    m_lookupEntries = 0;
 
     // The message handler of every protected call, made once: a closure made
     // per call would be garbage for the collector at every event raised.
@@ -140,7 +142,9 @@ void LuaInterface::terminate()
 
     // Closing runs every pending collection event, so each object and function
     // userdata gives back what it holds.
+    m_closing = true;
     lua_close(L);
+    m_closing = false;
     L = nullptr;
 
     // Registry references of the closed state mean nothing in the next one.
@@ -150,7 +154,7 @@ void LuaInterface::terminate()
     m_weakTableRef = LUA_NOREF;
     m_classMetatablesRef = LUA_NOREF;
     m_errorHandlerRef = LUA_NOREF;
-    m_getterNamesRef = m_setterNamesRef = m_noGetterCachesRef = LUA_NOREF;
+    m_getterNamesRef = m_setterNamesRef = m_lookupCachesRef = m_noHolderRef = LUA_NOREF;
     m_globalEnv = LUA_NOREF;
     m_cppCallbackDepth = 0;
 
@@ -216,8 +220,8 @@ void LuaInterface::registerClass(const std::string& className, const std::string
     getRef(m_getterNamesRef);
     pushCString("fieldmethods");
     pushCString("methods");
-    newTable(); // the names this class has no getter for
-    getRef(m_noGetterCachesRef);
+    newTable(); // the class's lookup cache
+    getRef(m_lookupCachesRef);
     pushValue(-2);
     rawSeti(static_cast<int>(lua_objlen(L, -2)) + 1);
     pop();
@@ -227,7 +231,8 @@ void LuaInterface::registerClass(const std::string& className, const std::string
         pushValue(klass_fieldmethods);
     else
         getGlobal("LuaObject_fieldmethods");
-    pushCFunction(&LuaInterface::luaObjectIndex, 5);
+    pushValue(klass_mt);
+    pushCFunction(&LuaInterface::luaObjectIndex, 6);
     setField("__index", klass_mt);
     getRef(m_setterNamesRef);
     pushCString("fieldmethods");
@@ -256,6 +261,8 @@ void LuaInterface::registerClass(const std::string& className, const std::string
         newTable();
         getGlobal(baseClass);
         setField("__index");
+        pushCFunction(&LuaInterface::luaClassTableAdded);
+        setField("__newindex");
         setMetatable();
         pop();
 
@@ -263,7 +270,7 @@ void LuaInterface::registerClass(const std::string& className, const std::string
         newTable();
         getGlobal(baseClass + "_fieldmethods");
         setField("__index");
-        pushCFunction(&LuaInterface::luaAccessorAdded);
+        pushCFunction(&LuaInterface::luaClassTableAdded);
         setField("__newindex");
         setMetatable();
         pop();

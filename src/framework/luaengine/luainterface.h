@@ -93,6 +93,8 @@ public:
     std::string getCallStack();
     std::string getSource(int level);
     bool isInCppCallback() const { return m_cppCallbackDepth != 0; }
+    // Whether terminate is closing the state (running the collection events).
+    bool isClosing() const { return m_closing; }
 
     // ---- environments ------------------------------------------------------
     int newSandboxEnv();
@@ -197,7 +199,8 @@ public:
     // std::exception leaving it becomes the Lua error "C++ call failed: %s"
     // with a traceback. With uncheckedResults the results were pushed without
     // checkPush, which is made here.
-    template<bool uncheckedResults, typename Call> static int runCppCallback(lua_State* L, Call&& call);
+    template<bool uncheckedResults, typename Call>
+    [[gnu::always_inline]] static inline int runCppCallback(lua_State* L, Call&& call);
 
     // ---- memory ----------------------------------------------------------------
     // While a script runs, an allocation that would take the state past the
@@ -253,6 +256,7 @@ private:
     // The object events of every class metatable; the first two are the
     // lookups of every method call and field access, plain C closures.
     static int luaObjectIndex(lua_State* L);
+    static int indexAnyObject(lua_State* L);
     static int luaObjectNewIndex(lua_State* L);
     static LuaObject* eventObject(lua_State* L, int metatable);
     static void pushAccessorName(lua_State* L, const char* prefix, std::size_t& cached);
@@ -262,7 +266,8 @@ private:
     friend class LuaObject;
 
     // The closure of the function userdata calls callback.
-    void pushCppFunction(const LuaCppFunction& func, int (*callback)(lua_State*), void* direct = nullptr);
+    void pushCppFunction(const LuaCppFunction& func, int (*callback)(lua_State*), void* direct = nullptr,
+                         void* (*target)(LuaCppFunction&) = nullptr);
     // Pads with nils or pops until exactly numRets of the rets results stay
     // (all of them for -1); returns how many stayed.
     int keepResults(int rets, int numRets);
@@ -288,22 +293,27 @@ private:
     int m_classMetatablesRef;
     std::unordered_set<const void*> m_classMetatables;
     int m_errorHandlerRef;
+    // The methods table of the lookup caches' entries for names that are not
+    // methods of a plain chain: always empty.
+    int m_noHolderRef = LUA_NOREF;
     // "get_" and "set_" names by bare key, shared by every class.
     int m_getterNamesRef = LUA_NOREF;
     int m_setterNamesRef = LUA_NOREF;
     std::size_t m_getterNames = 0;
     std::size_t m_setterNames = 0;
-    // Per class, the keys found to have no getter: most lookups skip the
-    // accessor tables. Every class's table is emptied when a script adds a
-    // name to any accessor table (their metatables see the new key).
-    int m_noGetterCachesRef = LUA_NOREF;
-    std::size_t m_noGetterEntries = 0;
-    static int luaAccessorAdded(lua_State* L);
-    static void dropNoGetterCaches(lua_State* L);
+    // Per class, what lookups found out by name: no getter, and the methods
+    // table that holds the method. Every class's table is emptied when a
+    // script adds a name to an accessor or methods table (their metatables
+    // see the new key).
+    int m_lookupCachesRef = LUA_NOREF;
+    std::size_t m_lookupEntries = 0;
+    static int luaClassTableAdded(lua_State* L);
+    static void dropLookupCaches(lua_State* L);
     // The class metatable objectSlot found last (it stays in the set while the state lives).
     const void* m_lastClassMetatable;
     std::unordered_map<std::type_index, int> m_metatableCache;
     int m_stateId;
+    bool m_closing = false;
 
     static void* limitedAlloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize);
     lua_Alloc m_alloc = nullptr;

@@ -20,6 +20,7 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -217,18 +218,41 @@ requires(std::derived_from<T, LuaObject> &&
 {
     return push_luavalue(LuaObjectPtr(obj));
 }
+namespace luabinder {
+// dynamic_cast of an object, remembering the answer for the last dynamic
+// class seen: member calls come in runs on objects of one class, and the
+// offset of a class within the objects of one dynamic class never changes.
+template<class T> T* objectCast(LuaObject* obj)
+{
+    if constexpr (std::is_same_v<T, LuaObject>) {
+        return obj;
+    } else {
+        static const std::type_info* lastType = nullptr;
+        static std::ptrdiff_t lastOffset = 0;
+        static bool lastIsT = false;
+        const std::type_info* type = &typeid(*obj);
+        if (type != lastType) [[unlikely]] {
+            T* cast = dynamic_cast<T*>(obj);
+            lastIsT = cast != nullptr;
+            lastOffset = lastIsT ? reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(obj) : 0;
+            lastType = type;
+        }
+        return lastIsT ? reinterpret_cast<T*>(reinterpret_cast<char*>(obj) + lastOffset) : nullptr;
+    }
+}
+} // namespace luabinder
+
 // A userdata gives the object it holds (null when it holds none); nil gives
 // null. An object of another class gives null, and the cast still succeeds.
 template<class T>
 requires std::derived_from<T, LuaObject>
 bool luavalue_cast(int index, stdext::shared_object_ptr<T>& ptr)
 {
-    if (g_lua.isUserdata(index)) {
-        LuaObject* obj = g_lua.objectAt(index);
-        ptr = obj ? dynamic_cast<T*>(obj) : nullptr;
+    if (LuaObject* obj = g_lua.objectAt(index)) [[likely]] {
+        ptr = luabinder::objectCast<T>(obj);
         return true;
     }
-    if (g_lua.isNil(index)) {
+    if (g_lua.isUserdata(index) || g_lua.isNil(index)) {
         ptr = nullptr;
         return true;
     }

@@ -126,6 +126,30 @@ TEST_F(LuaBinderTest, FunctionsOfAnyArityWithMissingAndExtraArguments)
         EXPECT_EQ(eval<std::string>(std::string("tostring(") + c.expression + ")"), c.expected) << c.expression;
 }
 
+template<int N> int numbered()
+{
+    return N;
+}
+
+// Function pointers of one type get C functions of their own up to a number,
+// and the closure's upvalue beyond it; each call still runs its own function,
+// in this state and the next.
+TEST_F(LuaBinderTest, ManyFunctionPointersOfOneTypeEachCallTheirOwn)
+{
+    const auto bindAll = []<int... N>(std::integer_sequence<int, N...>)
+    {
+        (LuaGlobals().function(stdext::format("numbered%d", N), &numbered<N>), ...);
+    };
+    const std::string check = "for i = 0, 39 do assert(_G['numbered' .. i]() == i, i) end";
+    bindAll(std::make_integer_sequence<int, 40>{});
+    run(check);
+    g_lua.terminate();
+    g_lua.init();
+    bindAll(std::make_integer_sequence<int, 40>{});
+    LuaGlobals().function("numbered0", &numbered<7>);
+    run("assert(numbered0() == 7 and numbered7() == 7 and numbered39() == 39)");
+}
+
 TEST_F(LuaBinderTest, AMethodBoundOnTheBaseRunsTheOverride)
 {
     EXPECT_EQ(eval<std::string>("BinderShape.create(1):describe()"), "shape");

@@ -111,6 +111,51 @@ TEST_F(LuaObjectTest, AccessorsAddedAfterALookupAreFound)
     )");
 }
 
+// Lookups remember where a method was found; methods a script adds, replaces
+// or removes later, on the class, a base or the root, are still what a
+// lookup finds, and an own field still comes first.
+TEST_F(LuaObjectTest, MethodsChangedAfterALookupAreFound)
+{
+    pushGlobal("child", ObjectProbePtr(new ObjectProbeChild));
+    pushGlobal("probe", ObjectProbePtr(new ObjectProbe));
+    run(R"(
+        local function twice(f) f() f() end
+        twice(function() assert(child:greet() == 'hello' and child.extra == nil and child[1] == nil) end)
+        function ObjectProbeChild:greet() return 'child' end
+        twice(function() assert(child:greet() == 'child' and probe:greet() == 'hello') end)
+        ObjectProbeChild.greet = function() return 'replaced' end
+        twice(function() assert(child:greet() == 'replaced') end)
+        ObjectProbeChild.greet = nil
+        twice(function() assert(child:greet() == 'hello') end)
+        ObjectProbe.greet = function() return 'base' end
+        twice(function() assert(child:greet() == 'base' and probe:greet() == 'base') end)
+        function LuaObject.extra() return 'root' end
+        twice(function() assert(child.extra() == 'root') end)
+        child.greet = function() return 'own' end
+        twice(function() assert(child:greet() == 'own' and probe:greet() == 'base') end)
+        child.greet = nil
+        twice(function() assert(child:greet() == 'base') end)
+    )");
+}
+
+// The lookup of one class called by hand on an object of another answers for
+// that object, however often it ran on its own class before.
+TEST_F(LuaObjectTest, ALookupCalledByHandOnAnotherClassAnswersForThatObject)
+{
+    LuaClass<ObjectUnbound>();
+    pushGlobal("probe", ObjectProbePtr(new ObjectProbe));
+    pushGlobal("other", LuaObjectPtr(new ObjectUnbound));
+    run(R"(
+        function ObjectUnbound:only() return 'other' end
+        for i = 1, 3 do
+            assert(probe.only == nil and probe:greet() == 'hello')
+            assert(ObjectProbe_mt.__index(other, 'only')() == 'other')
+            assert(ObjectProbe_mt.__index(other, 'greet') == nil)
+            assert(ObjectUnbound_mt.__index(probe, 'greet') ~= nil)
+        end
+    )");
+}
+
 TEST_F(LuaObjectTest, EqualityIsIdentityAndEveryPushIsANewUserdata)
 {
     ObjectProbePtr a(new ObjectProbe);
