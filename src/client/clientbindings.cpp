@@ -1,4 +1,5 @@
 #include "clientbindings.h"
+#include "creaturebindings.h"
 #include "gamebindings.h"
 #include "mapbindings.h"
 #include "protocolloginbindings.h"
@@ -13,6 +14,7 @@ void registerClientBindings()
 {
     registerGameBindings();
     registerThingBindings();
+    registerCreatureBindings();
     registerMapBindings();
     registerProtocolLoginBindings();
     registerShaderBindings();

@@ -107,7 +107,6 @@ void registerMapBindings()
 
     // The kinds of things only the map holds cross as their own classes;
     // their issues add their functions.
-    LuaClass<Creature, Thing>().method("getName", &Creature::getName);
     LuaClass<Effect, Thing>();
     LuaClass<Missile, Thing>();
     LuaClass<AnimatedText, Thing>();

@@ -110,6 +110,8 @@ public:
     }
     void onAppear() override { ++appeared; }
     void onDisappear() override { ++disappeared; }
+    // Not a script class: it raises no script events.
+    void onPositionChange(const Position&, const Position&) override {}
     int appeared = 0, disappeared = 0;
 
 private:
@@ -347,7 +349,9 @@ TEST_F(TileTest, TopCreatureLocalPlayerWhitelistAndLeavingWalker)
     const BeingPtr leaving(new Being(4, "leaving"));
     g_map.createTile(Position(51, 51, 7))->addThing(leaving);
     stepClockTo(1000);
-    leaving->beginStep(Position(50, 50, 7), 400);
+    // 100 x 1000 / 250: a step of 400 ms.
+    leaving->setSpeedFormula(0, 0, 250);
+    leaving->walk(Position(50, 50, 7), Position(51, 51, 7));
     stepClockTo(1299);
     EXPECT_EQ(empty->getTopCreature(), leaving);
     stepClockTo(1300);
@@ -374,7 +378,7 @@ TEST_F(TileTest, WalkablePathableAndSurfaceQuestions)
     const BeingPtr monster(new Being(9, "m", true)), npc(new Being(10, "n"));
     tile->addThing(monster);
     EXPECT_FALSE(tile->isWalkable());
-    monster->beginStep(Position(61, 60, 7), 100);
+    monster->walk(Position(61, 60, 7), Position(60, 60, 7));
     EXPECT_TRUE(tile->isWalkable());
     tile->addThing(npc);
     EXPECT_FALSE(tile->isWalkable());
