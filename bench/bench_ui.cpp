@@ -24,7 +24,7 @@
 #include <framework/platform/inputevent.h>
 #include <framework/ui/uibindings.h>
 #include <framework/ui/uimanager.h>
-#include <support/graphics/uirecordingpainter.h>
+#include <support/graphics/recordingpainter.h>
 
 #include <benchmark/benchmark.h>
 
@@ -178,15 +178,15 @@ void BM_UiFrameOfOutlinedWidgets(benchmark::State& state)
     g_ui.setDebugBoxesDrawing(true);
 
     // The painter calls of one frame, each way.
-    Painter* const painter = g_painter;
-    UiRecordingPainter recording;
-    g_painter = &recording;
-    g_ui.render(Fw::ForegroundPane);
-    const double ourCalls = double(recording.calls().size());
-    recording.reset();
-    drawOutlinesByHand();
-    const double handCalls = double(recording.calls().size());
-    g_painter = painter;
+    double ourCalls = 0, handCalls = 0;
+    {
+        RecordingPainter recording;
+        g_ui.render(Fw::ForegroundPane);
+        ourCalls = double(recording.calls().size());
+        recording.reset();
+        drawOutlinesByHand();
+        handCalls = double(recording.calls().size());
+    }
 
     double ourSeconds = 0, handSeconds = 0;
     for (auto _ : state) {

@@ -21,7 +21,7 @@ TEST_F(UiPixelsTest, OutlinesAreDrawnOnTheEdgesAndClippedByAClippingParent)
     // Opened by an earlier test, the graphics' painter is the one the
     // fixture put aside.
     if (g_painter == &painter)
-        g_painter = previousPainter;
+        g_painter = painter.previous();
     ASSERT_TRUE(g_painter);
 #ifndef KESTRUNE_GLES
     ASSERT_TRUE(g_graphics.selectPainterEngine(Graphics::Painter_OpenGL1));
@@ -71,7 +71,7 @@ TEST_F(UiPixelsTest, OutlinesAreDrawnOnTheEdgesAndClippedByAClippingParent)
 
     resetTarget();
     // The real painter stays current after the tear-down.
-    previousPainter = g_painter;
+    painter.setPrevious(g_painter);
 }
 
 } // namespace

@@ -26,8 +26,6 @@ void UiTest::SetUp()
     run("heard = {} function hear(text) heard[#heard + 1] = tostring(text) end");
     g_ui.init();
     g_ui.resize(Size(800, 600));
-    previousPainter = g_painter;
-    g_painter = &painter;
     poll();
 }
 
@@ -37,7 +35,6 @@ void UiTest::TearDown()
     // The delayed release of destroyed widgets and every other deferred call.
     advance(5000);
     advance(5000);
-    g_painter = previousPainter;
     g_lua.clearStack();
     g_lua.terminate();
 }

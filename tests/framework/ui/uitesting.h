@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/graphics/uirecordingpainter.h"
+#include "support/graphics/recordingpainter.h"
 
 #include <framework/ui/uimanager.h>
 
@@ -34,11 +34,9 @@ protected:
     void wheel(int x, int y, Fw::MouseWheelDirection direction);
     void keyPress(Fw::Key key, int autoRepeatTicks = 0);
 
-    UiRecordingPainter painter;
+    // g_painter from the fixture's construction to its end.
+    RecordingPainter painter;
     Point mousePos;
-    // The painter that was current before the test (the real one once a
-    // test opened the graphics); g_painter gets it back at the tear-down.
-    Painter* previousPainter = nullptr;
 };
 
 std::string rectText(const Rect& rect);

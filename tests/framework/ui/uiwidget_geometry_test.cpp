@@ -88,7 +88,7 @@ TEST_F(UiGeometryTest, DrawingClipsTransformsFadesAndCullsInOrder)
     // Each widget draws its outlines after its subtree, so the outline of a
     // rect marks where the widget's drawing ended.
     std::vector<std::string> lines;
-    for (const UiRecordingPainter::Call& call : painter.calls()) {
+    for (const RecordingPainter::Call& call : painter.calls()) {
         if (call.name == "drawBoundingRect" && call.color != Color(0.0f, 1.0f, 0.0f, 1.0f))
             continue;
         std::string line = call.name + (call.arguments.empty() ? "" : " " + call.arguments);
@@ -118,7 +118,7 @@ TEST_F(UiGeometryTest, DrawingClipsTransformsFadesAndCullsInOrder)
     EXPECT_EQ(lines, expected);
     // Padding in yellow, margin in red, rect in green.
     std::vector<Color> outlineColors;
-    for (const UiRecordingPainter::Call& call : painter.calls()) {
+    for (const RecordingPainter::Call& call : painter.calls()) {
         if (call.name == "drawBoundingRect" && outlineColors.size() < 3)
             outlineColors.push_back(call.color);
     }
