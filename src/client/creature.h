@@ -144,6 +144,9 @@ public:
     void setTagFont(const std::string& fontName);
     void setTagText(const std::string& text) { m_tagText.setText(text); }
     const std::string& getTagText() const { return m_tagText.getText(); }
+    // The name plate and the tag as last drawn (texts and fonts).
+    const CachedText& getNameCache() const { return m_nameCache; }
+    const CachedText& getTagCache() const { return m_tagText; }
     void setDisconnected(bool disconnected) { m_disconnected = disconnected; }
     void setInteractionIcon(const std::string& icon) { m_interactionIcon = icon; }
     void setPassable(bool passable) { m_passable = passable; }
