@@ -67,7 +67,10 @@ Creature::~Creature()
 
 const ThingTypePtr& Creature::getThingType()
 {
-    return g_things.getThingType(uint16(m_outfit.getId()), ThingCategoryCreature);
+    const int id = m_outfit.getId();
+    if (id < 0 || id > 0xFFFF)
+        return g_things.getNullThingType();
+    return g_things.getThingType(uint16(id), ThingCategoryCreature);
 }
 
 ThingType* Creature::rawGetThingType()
@@ -543,6 +546,12 @@ void Creature::setShieldTexture(const std::string& path, const std::string& blin
 
 void Creature::updateShield()
 {
+    // A creature that has left the map for good stops blinking: the blink's
+    // events would otherwise keep it alive for ever.
+    if (m_removed && !g_map.getCreatureById(m_id)) {
+        m_shieldBlinkRunning = false;
+        return;
+    }
     const bool steady = m_shieldBlink != "true" && m_shieldBlink != "false";
     if (m_shield != 0 && (m_shieldBlink == "true" || steady)) {
         m_showShieldTexture = m_shieldBlink == "true" ? !m_showShieldTexture : true;

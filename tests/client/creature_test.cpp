@@ -326,18 +326,35 @@ TEST_F(CreatureTest, SquaresFadesAndShieldBlinksOverTheClock)
         advance(100);
     EXPECT_EQ(creature->getOutfitColor(), Color(0.0f, 0.0f, 1.0f, 1.0f));
 
-    creature->setShield(1);
-    creature->setShieldTexture("", "true");
-    EXPECT_TRUE(creature->isShowingShieldTexture());
+    ground(Position(100, 100, 7));
+    const CreaturePtr guard = placed(4, Position(100, 100, 7));
+    guard->setShield(1);
+    guard->setShieldTexture("", "true");
+    EXPECT_TRUE(guard->isShowingShieldTexture());
     advance(500);
-    EXPECT_FALSE(creature->isShowingShieldTexture());
+    EXPECT_FALSE(guard->isShowingShieldTexture());
     advance(500);
-    EXPECT_TRUE(creature->isShowingShieldTexture());
-    creature->setShield(0);
+    EXPECT_TRUE(guard->isShowingShieldTexture());
     advance(500);
-    EXPECT_TRUE(creature->isShowingShieldTexture());
+    EXPECT_FALSE(guard->isShowingShieldTexture());
+    guard->setShield(0);
     advance(500);
-    EXPECT_TRUE(creature->isShowingShieldTexture());
+    EXPECT_FALSE(guard->isShowingShieldTexture());
+    guard->setShieldTexture("", "false");
+    EXPECT_TRUE(guard->isShowingShieldTexture());
+
+    // Blinking stops once the creature has left the map for good.
+    guard->setShield(1);
+    guard->setShieldTexture("", "true");
+    g_map.removeThing(guard);
+    g_map.removeCreatureById(4);
+    advance(500);
+    advance(500);
+    const bool shown = guard->isShowingShieldTexture();
+    for (int i = 0; i < 4; ++i) {
+        advance(500);
+        EXPECT_EQ(guard->isShowingShieldTexture(), shown);
+    }
 }
 
 TEST_F(CreatureTest, JumpsRiseAndFallAPixelAtATime)

@@ -16,11 +16,14 @@
 #include <client/monster.h>
 #include <client/npc.h>
 #include <client/player.h>
+#include <client/shadermanager.h>
 #include <client/thingtype.h>
 #include <client/thingtypemanager.h>
 #include <client/tile.h>
 #include <framework/core/resourcemanager.h>
+#include <framework/core/clock.h>
 #include <framework/graphics/fontmanager.h>
+#include <framework/graphics/graphics.h>
 #include <framework/graphics/image.h>
 #include <framework/graphics/texture.h>
 #include <framework/graphics/texturemanager.h>
@@ -542,4 +545,96 @@ TEST_F(CreatureDrawTest, AColouredOutfitReachesTheScreen)
         EXPECT_TRUE(graphicstesting::near(graphicstesting::pixelAt(p.x, p.y), want, 8))
             << p.x << "," << p.y << ": " << graphicstesting::toString(graphicstesting::pixelAt(p.x, p.y));
     }
+}
+
+TEST_F(CreatureDrawTest, MarksBesideTheBar)
+{
+    writeBarPictures();
+    writeFonts();
+    for (const char* mark : {"skull", "shield", "emblem", "icon"})
+        writePicture(std::string("/images/marks/") + mark, 11, 11);
+    const CreaturePtr creature = wearing(look(Plain));
+    creature->setName("Bob");
+    creature->setSkull(1), creature->setShield(2), creature->setEmblem(3), creature->setIcon(4);
+    creature->setSkullTexture("/images/marks/skull");
+    creature->setShieldTexture("/images/marks/shield", "false");
+    creature->setEmblemTexture("/images/marks/emblem");
+    creature->setIconTexture("/images/marks/icon");
+    RecordingPainter painter;
+    creature->drawInformation(Point(200, 200), false, Rect(0, 0, 800, 600), Creature::DrawBars | Creature::DrawNames);
+    std::vector<std::pair<std::string, Point>> marks;
+    for (const auto& r : painter.texturedRects)
+        if (textureName(r).starts_with("/images/marks/"))
+            marks.emplace_back(textureName(r).substr(14), r.dest.topLeft());
+    // The bar's rect starts at (186, 200); the shield stands beside the skull.
+    EXPECT_EQ(marks, (std::vector<std::pair<std::string, Point>>{
+                         {"skull", {210, 208}}, {"shield", {223, 207}}, {"emblem", {223, 207}}, {"icon", {211, 205}}}));
+
+    // Without bars the emblem goes; the others stay.
+    painter.reset();
+    creature->drawInformation(Point(200, 200), false, Rect(0, 0, 800, 600), Creature::DrawNames);
+    EXPECT_EQ(std::count_if(painter.texturedRects.begin(), painter.texturedRects.end(),
+                            [](const auto& r) { return textureName(r) == "/images/marks/emblem"; }),
+              0);
+}
+
+namespace {
+
+// The recording painter with every program it was given.
+class ProgramPainter : public RecordingPainter
+{
+public:
+    void setShaderProgram(const PainterShaderProgramPtr& program) override
+    {
+        programs.push_back(program);
+        RecordingPainter::setShaderProgram(program);
+    }
+    std::vector<PainterShaderProgramPtr> programs;
+};
+
+} // namespace
+
+TEST_F(CreatureDrawTest, ShadersAndTextureEffectsDrawWithTheirPrograms)
+{
+    g_shaders.init();
+    const PainterShaderProgramPtr sepia = g_shaders.getShader(ShaderManager::builtInName(ShaderManager::Sepia));
+    const PainterShaderProgramPtr effect = g_shaders.getShader("TextureEffect");
+    if (!sepia || !effect) {
+        g_shaders.terminate();
+        GTEST_SKIP() << "no shader painter";
+    }
+    writePicture("/images/game/textureeffects/7", 32, 32);
+    const CreaturePtr creature = wearing(look(Plain));
+    creature->setId(12);
+    g_map.addCreature(creature);
+    creature->setShader(ShaderManager::builtInName(ShaderManager::Sepia));
+    g_graphics.setAdvancedShaders(false);
+    {
+        ProgramPainter painter;
+        creature->draw(Point(100, 100), 1.0f, false);
+        EXPECT_EQ(painter.programs, (std::vector<PainterShaderProgramPtr>{nullptr})) << "only with advanced shaders";
+    }
+    g_graphics.setAdvancedShaders(true);
+    {
+        ProgramPainter painter;
+        creature->draw(Point(100, 100), 1.0f, false);
+        EXPECT_EQ(painter.programs, (std::vector<PainterShaderProgramPtr>{sepia, nullptr}));
+    }
+
+    creature->setShader("");
+    creature->setTextureEffect(7, 500, Light{4, 100});
+    EXPECT_EQ(creature->getTextureEffectPath(), "/images/game/textureeffects/7");
+    {
+        ProgramPainter painter;
+        Lights lights;
+        creature->draw(Point(100, 100), 1.0f, false, &lights);
+        EXPECT_EQ(painter.programs, (std::vector<PainterShaderProgramPtr>{effect, nullptr}));
+        EXPECT_EQ(effect->getMultiTextureCount(), 1u);
+        // The effect's light outshines the creature's own.
+        EXPECT_EQ(lights.calls, (std::vector<LightCall>{{false, {116, 116}, 4, 100}}));
+    }
+    stepClockTo(g_clock.millis() + 500);
+    EXPECT_EQ(creature->getTextureEffectId(), 0);
+    g_graphics.setAdvancedShaders(false);
+    g_shaders.terminate();
 }
