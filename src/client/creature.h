@@ -341,6 +341,8 @@ private:
     uint8 m_barFrame = 0;
     ticks_t m_barFrameTime = 0;
 
+protected:
+    // The walk state, for the local player's own stepping.
     // Step.
     bool m_walking = false;
     ticks_t m_walkStart = 0;
