@@ -8,6 +8,7 @@
 #include "appearancefiles.h"
 #include "benchclient.h"
 #include "benchgraphics.h"
+#include "benchratio.h"
 
 #include <client/item.h>
 #include <client/spritemanager.h>
@@ -130,21 +131,6 @@ void BM_Things_DrawOneCoordsBuffer(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * Items);
 }
 
-// The calling thread's own CPU time: the driver's worker threads are left out.
-double threadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-double cpuSeconds(const std::function<void()>& body)
-{
-    const double start = threadSeconds();
-    body();
-    return threadSeconds() - start;
-}
-
 void BM_Things_ItemsVsCoordsBufferRatio(benchmark::State& state)
 {
     if (!benchgraphics::open()) {
@@ -155,8 +141,8 @@ void BM_Things_ItemsVsCoordsBufferRatio(benchmark::State& state)
     CoordsBuffer buffer;
     double items = 0, peer = 0;
     for (auto _ : state) {
-        items += cpuSeconds([&] { drawItems(b); });
-        peer += cpuSeconds([&] { drawBuffer(b, buffer); });
+        items += threadCpuSeconds([&] { drawItems(b); });
+        peer += threadCpuSeconds([&] { drawBuffer(b, buffer); });
     }
     state.counters["items/buffer"] = items / peer;
 }

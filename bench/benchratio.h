@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <functional>
 
 inline double seconds(const std::function<void()>& body)
@@ -13,6 +14,19 @@ inline double seconds(const std::function<void()>& body)
     const auto start = std::chrono::steady_clock::now();
     body();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The calling thread's own CPU time: a driver's worker threads are left out.
+inline double threadCpuSeconds(const std::function<void()>& body)
+{
+    auto now = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+    };
+    const double start = now();
+    body();
+    return now() - start;
 }
 
 inline void ratioRow(benchmark::State& state, const std::function<void()>& ours, const std::function<void()>& peer)

@@ -1,5 +1,6 @@
 #include "clientbindings.h"
 #include "creaturebindings.h"
+#include "effectbindings.h"
 #include "gamebindings.h"
 #include "mapbindings.h"
 #include "protocolloginbindings.h"
@@ -16,6 +17,7 @@ void registerClientBindings()
     registerThingBindings();
     registerCreatureBindings();
     registerMapBindings();
+    registerEffectBindings();
     registerProtocolLoginBindings();
     registerShaderBindings();
 }

@@ -127,8 +127,10 @@ void Creature::draw(const Point& dest, float scaleFactor, bool animate, LightVie
 
     ThingType* type = outfitType();
     if (const uint16 effectId = type->getClippedEffect(m_direction); effectId != 0) {
-        if (!m_clippedEffect)
+        if (!m_clippedEffect) {
             m_clippedEffect = EffectPtr(new Effect);
+            m_clippedEffect->setLoopAnimation(true);
+        }
         if (m_clippedEffect->getId() != effectId)
             m_clippedEffect->setId(effectId);
         m_clippedEffect->drawEffect(dest + type->getClippedEffectOffset() + scaledPoint(o, scaleFactor), scaleFactor,

@@ -131,7 +131,12 @@ void Map::addThing(const ThingPtr& thing, const Position& pos, int stackPos)
         thing->onAppear();
     } else {
         if (thing->isMissile()) {
-            m_floorMissiles[pos.z & MaxZ].emplace_back(static_cast<Missile*>(thing.get()));
+            // A floor past the last would index past the per-floor lists.
+            if (pos.z > MaxZ) {
+                g_logger.error(stdext::format("missile on invalid floor %d refused", int(pos.z)));
+                return;
+            }
+            m_floorMissiles[pos.z].emplace_back(static_cast<Missile*>(thing.get()));
         } else if (thing->isAnimatedText()) {
             addAnimatedText(AnimatedTextPtr(static_cast<AnimatedText*>(thing.get())), pos);
         } else if (thing->isStaticText()) {
@@ -164,7 +169,8 @@ bool Map::addStaticText(const StaticTextPtr& text, const Position& pos)
 {
     for (const StaticTextPtr& other : m_staticTexts) {
         if (other->getPosition() == pos &&
-            other->addMessage(text->getName(), text->getMessageMode(), text->getFirstMessage()))
+            other->addMessage(text->getName(), text->getMessageMode(), text->getFirstMessage(), text->isHighlighted(),
+                              text->getTimingText()))
             return false;
     }
     m_staticTexts.push_back(text);
@@ -183,7 +189,8 @@ bool Map::removeThing(const ThingPtr& thing)
         return false;
     bool removed = false;
     if (thing->isMissile()) {
-        removed = removeFirst(m_floorMissiles[thing->getPosition().z & MaxZ], thing);
+        const int z = thing->getPosition().z;
+        removed = z <= MaxZ && removeFirst(m_floorMissiles[z], thing);
     } else if (thing->isAnimatedText()) {
         removed = removeFirst(m_animatedTexts, thing);
     } else if (thing->isStaticText()) {
@@ -360,39 +367,69 @@ std::vector<CreaturePtr> Map::getSpectatorsInRangeEx(const Position& centerPos, 
 {
     std::vector<CreaturePtr> creatures;
     creatures.reserve(100);
-    const int lastFloor = multiFloor ? MaxZ : int(centerPos.z);
+    const auto addCreaturesOf = [&creatures](const Tile& tile) {
+        const auto& things = tile.getThingList();
+        for (auto it = things.rbegin(); it != things.rend(); ++it)
+            if ((*it)->isCreature())
+                creatures.emplace_back(static_cast<Creature*>(it->get()));
+    };
+
+    // Only rows and columns that can hold tiles are visited, whatever the ranges.
+    const auto clamped = [](int64 v) { return int(std::clamp<int64>(v, -1, 65535)); };
+    const int firstX = std::max(0, clamped(int64(centerPos.x) - minXRange));
+    const int lastX = std::min(65534, clamped(int64(centerPos.x) + maxXRange));
+    const int firstY = std::max(0, clamped(int64(centerPos.y) - minYRange));
+    const int lastY = std::min(65534, clamped(int64(centerPos.y) + maxYRange));
+    if (firstX > lastX || firstY > lastY)
+        return creatures;
+    const int64 area = int64(lastX - firstX + 1) * (lastY - firstY + 1);
+
+    const int lastFloor = std::min(multiFloor ? int(MaxZ) : int(centerPos.z), int(MaxZ));
     for (int z = centerPos.z; z <= lastFloor; ++z) {
         const auto& floor = m_tileBlocks[z];
         if (floor.empty())
             continue;
-        for (int dy = -minYRange; dy <= maxYRange; ++dy) {
-            const int y = centerPos.y + dy;
-            if (y < 0 || y > 65534)
-                continue;
+
+        if (area > int64(floor.size()) * TileBlock::Size * TileBlock::Size) {
+            // A range wider than what the floor holds: its tiles, put in row order.
+            std::vector<const Tile*> inRange;
+            for (const auto& [key, block] : floor)
+                for (const TilePtr& tile : block.getTiles())
+                    if (tile && tile->hasCreature() && tile->getPosition().x >= firstX &&
+                        tile->getPosition().x <= lastX && tile->getPosition().y >= firstY &&
+                        tile->getPosition().y <= lastY)
+                        inRange.push_back(tile.get());
+            std::sort(inRange.begin(), inRange.end(), [](const Tile* a, const Tile* b) {
+                return std::tie(a->getPosition().y, a->getPosition().x) <
+                       std::tie(b->getPosition().y, b->getPosition().x);
+            });
+            for (const Tile* tile : inRange)
+                addCreaturesOf(*tile);
+            continue;
+        }
+
+        for (int y = firstY; y <= lastY; ++y) {
             // One block lookup for each run of a row inside one block.
-            const TileBlock* block = nullptr;
-            uint32 blockKey = ~0u;
-            for (int x = std::max(0, centerPos.x - minXRange); x <= std::min(65534, centerPos.x + maxXRange); ++x) {
+            for (int x = firstX; x <= lastX;) {
                 const Position pos(x, y, uint8(z));
-                const uint32 key = TileBlock::keyOf(pos);
-                if (key != blockKey) {
-                    blockKey = key;
-                    const auto it = floor.find(key);
-                    block = it == floor.end() ? nullptr : &it->second;
+                const int runEnd = std::min(lastX, (x / TileBlock::Size + 1) * TileBlock::Size - 1);
+                const auto block = floor.find(TileBlock::keyOf(pos));
+                if (block != floor.end()) {
+                    for (int bx = x; bx <= runEnd; ++bx)
+                        if (const TilePtr& tile = block->second.get(Position(bx, y, uint8(z))))
+                            addCreaturesOf(*tile);
                 }
-                if (!block)
-                    continue;
-                const TilePtr& tile = block->get(pos);
-                if (!tile)
-                    continue;
-                const auto& things = tile->getThingList();
-                for (auto it = things.rbegin(); it != things.rend(); ++it)
-                    if ((*it)->isCreature())
-                        creatures.emplace_back(static_cast<Creature*>(it->get()));
+                x = runEnd + 1;
             }
         }
     }
     return creatures;
+}
+
+const std::vector<MissilePtr>& Map::getFloorMissiles(int z) const
+{
+    static const std::vector<MissilePtr> s_none;
+    return z >= 0 && z <= MaxZ ? m_floorMissiles[z] : s_none;
 }
 
 bool Map::isLookPossible(const Position& pos) const

@@ -67,7 +67,8 @@ public:
 
     static bool isValidTilePosition(const Position& pos)
     {
-        return pos.x >= 0 && pos.x <= 65534 && pos.y >= 0 && pos.y <= 65534 && pos.z <= MaxZ;
+        // One unsigned comparison each also refuses negative coordinates.
+        return uint32(pos.x) <= 65534u && uint32(pos.y) <= 65534u && pos.z <= MaxZ;
     }
 
     void addMapView(const MapViewPtr& mapView) { m_mapViews.push_back(mapView); }
@@ -121,7 +122,8 @@ public:
     // At most max matches, one entry a position.
     ItemsByPosition findItemsById(uint16 clientId, uint32 max) const;
 
-    const std::vector<MissilePtr>& getFloorMissiles(int z) const { return m_floorMissiles[z & MaxZ]; }
+    // Empty for a floor the map does not have.
+    const std::vector<MissilePtr>& getFloorMissiles(int z) const;
     std::vector<AnimatedTextPtr> getAnimatedTexts() const { return m_animatedTexts; }
     std::vector<StaticTextPtr> getStaticTexts() const { return m_staticTexts; }
     const std::vector<EffectPtr>& getAttachedEffects() const { return m_attachedEffects; }

@@ -104,11 +104,4 @@ void registerMapBindings()
         .method("setWidget", &Tile::setWidget)
         .method("getWidget", &Tile::getWidget)
         .method("removeWidget", &Tile::removeWidget);
-
-    // The kinds of things only the map holds cross as their own classes;
-    // their issues add their functions.
-    LuaClass<Effect, Thing>();
-    LuaClass<Missile, Thing>();
-    LuaClass<AnimatedText, Thing>();
-    LuaClass<StaticText, Thing>();
 }

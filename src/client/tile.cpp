@@ -57,6 +57,13 @@ Point scaled(const Point& dest, int dx, int dy, float scaleFactor)
     return dest + Point(int(dx * scaleFactor), int(dy * scaleFactor));
 }
 
+// Things answer through their type; one without a type has no attributes.
+bool typeHas(Thing& thing, uint8 attr)
+{
+    const ThingType* type = thing.rawGetThingType();
+    return type && type->hasAttribute(attr);
+}
+
 int elevationOf(Thing& thing)
 {
     const ThingType* type = thing.rawGetThingType();
@@ -131,8 +138,11 @@ void Tile::draw(const Point& dest, float scaleFactor, int drawFlags, const Posit
             else
                 break;
 
+            // The zone tint goes only onto a ground that draws: set for one
+            // left out, it would stay on the painter for what follows.
+            const bool drawn = drawFlags & ownFlag;
             bool tinted = false;
-            if (ownFlag == DrawGround && g_map.showZones()) {
+            if (drawn && ownFlag == DrawGround && g_map.showZones()) {
                 for (uint32 zone : s_zoneOrder) {
                     if ((m_flags & zone) && g_map.showZone(zone)) {
                         g_painter->setOpacity(g_map.getZoneOpacity());
@@ -144,7 +154,7 @@ void Tile::draw(const Point& dest, float scaleFactor, int drawFlags, const Posit
             }
             if (m_selected)
                 g_painter->setColor(Color(0.0f, 1.0f, 1.0f, 1.0f));
-            if (drawFlags & ownFlag) {
+            if (drawn) {
                 shadeByFloor(m_position);
                 thing->draw(elevated(dest, m_drawElevation, scaleFactor), scaleFactor, animate, lightView);
                 if (tinted) {
@@ -575,7 +585,8 @@ ItemPtr Tile::getGround() const
 uint16 Tile::getGroundSpeed() const
 {
     const ItemPtr ground = getGround();
-    return ground ? ground->rawGetThingType()->getGroundSpeed() : 100;
+    const ThingType* type = ground ? ground->rawGetThingType() : nullptr;
+    return type ? type->getGroundSpeed() : 100;
 }
 
 uint8 Tile::getMinimapColorByte() const
@@ -658,11 +669,11 @@ bool Tile::limitsFloorsView(bool isFreeView) const
     if (m_things.empty())
         return false;
     Thing& first = *m_things.front();
-    if (first.rawGetThingType()->hasAttribute(ThingAttrDontHide))
+    if (typeHas(first, ThingAttrDontHide))
         return false;
     if (isFreeView)
         return first.isGround() || first.isOnBottom();
-    return first.isGround() || (first.isOnBottom() && first.rawGetThingType()->hasAttribute(ThingAttrBlockProjectile));
+    return first.isGround() || (first.isOnBottom() && typeHas(first, ThingAttrBlockProjectile));
 }
 
 bool Tile::hasElevation() const
@@ -674,9 +685,8 @@ bool Tile::hasElevation() const
 bool Tile::isNuvoPassable() const
 {
     for (const ThingPtr& thing : m_things) {
-        const ThingType* type = thing->rawGetThingType();
-        if (type->hasAttribute(ThingAttrNotWalkable) && !type->hasAttribute(ThingAttrFullGround) &&
-            !type->hasAttribute(ThingAttrGroundBorder))
+        if (typeHas(*thing, ThingAttrNotWalkable) && !typeHas(*thing, ThingAttrFullGround) &&
+            !typeHas(*thing, ThingAttrGroundBorder))
             return false;
     }
     return isFullGround() || !getGround();
@@ -705,7 +715,7 @@ void Tile::updateTileBelow()
 bool Tile::anyThingHas(uint8 attr) const
 {
     return std::any_of(m_things.begin(), m_things.end(),
-                       [attr](const ThingPtr& thing) { return thing->rawGetThingType()->hasAttribute(attr); });
+                       [attr](const ThingPtr& thing) { return typeHas(*thing, attr); });
 }
 
 void Tile::raiseElevation(const ThingPtr& thing)

@@ -40,6 +40,8 @@ Dat creatureThings()
     moving.type = 1;
     moving.phases = 4;
     dat.things[ThingCategoryCreature].push_back(appearance::Thing{{}, {idle, moving}});
+    // Effects up to 894, for the effect that a leaving creature takes along.
+    dat.things[ThingCategoryEffect].resize(894);
     return dat;
 }
 
@@ -273,6 +275,7 @@ TEST_F(CreatureTest, ALeavingCreatureTakesEffect893OffWhereItLastLeft)
     other->setId(894);
     g_map.addThing(mark, a);
     g_map.addThing(other, b);
+    ASSERT_TRUE(g_map.getTile(a)->getEffect(893));
     g_map.addThing(creature, c);
     EXPECT_FALSE(g_map.getTile(a)->getEffect(893));
     EXPECT_TRUE(g_map.getTile(b)->getEffect(894));

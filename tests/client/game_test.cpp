@@ -2,6 +2,7 @@
 #include "support/luaengine/luatest.h"
 
 #include <client/client.h>
+#include <client/map.h>
 #include <framework/core/asyncdispatcher.h>
 #include <framework/core/eventdispatcher.h>
 #include <framework/luaengine/luainterface.h>
@@ -33,6 +34,13 @@ TEST_F(GameTest, LoginAuthAnswersOnTheMainThreadLater)
 #endif
     openLua();
     initClient();
+    // The client's start gives the map its aware range and shows animations.
+    EXPECT_EQ(g_map.getAwareRange().top, 10);
+    EXPECT_EQ(g_map.getAwareRange().right, 13);
+    EXPECT_EQ(g_map.getAwareRange().bottom, 11);
+    EXPECT_EQ(g_map.getAwareRange().left, 12);
+    EXPECT_TRUE(g_map.isShowingAnimations());
+    g_map.createTile(Position(100, 100, 7));
     if (!g_asyncDispatcher.isRunning())
         g_asyncDispatcher.spawn_thread();
     const WebApiSettings saved = WebApi::settings();
@@ -63,6 +71,9 @@ TEST_F(GameTest, LoginAuthAnswersOnTheMainThreadLater)
     // As the application does at shut-down.
     g_asyncDispatcher.stop();
     terminateClient();
+    EXPECT_TRUE(g_map.getTiles().empty());
+    g_map.setAwareRange(AwareRange());
+    g_map.setShowAnimations(false);
     g_lua.collectGarbage();
     closeLua();
 }

@@ -11,6 +11,9 @@
 #include <client/thingtypemanager.h>
 #include <framework/core/logger.h>
 
+#include <limits>
+#include <sstream>
+
 using namespace appearance;
 
 namespace {
@@ -159,6 +162,31 @@ TEST_F(MapTest, AddAndRemoveByKindNotifyEveryViewAndListener)
     EXPECT_TRUE(g_map.removeThing(missile));
     EXPECT_FALSE(g_map.removeThing(missile));
 
+    // A missile over a floor the map does not have is dropped, not kept on another floor.
+    const MissilePtr lost(new Missile);
+    g_map.addThing(lost, Position(1, 2, 16));
+    EXPECT_FALSE(lost->getPosition().isValid());
+    for (int z = 0; z <= 16; ++z)
+        EXPECT_TRUE(g_map.getFloorMissiles(z).empty()) << z;
+    EXPECT_FALSE(g_map.removeThing(lost));
+
+    // Texts leave their lists once; each removal tells the tile.
+    const AnimatedTextPtr rising(new AnimatedText);
+    g_map.addThing(rising, pos);
+    EXPECT_EQ(rising->getPosition(), pos);
+    EXPECT_EQ(g_map.getAnimatedTexts(), std::vector<AnimatedTextPtr>{rising});
+    settle();
+    EXPECT_TRUE(g_map.removeThing(rising));
+    EXPECT_FALSE(g_map.removeThing(rising));
+    EXPECT_TRUE(g_map.getAnimatedTexts().empty());
+    EXPECT_EQ(listener->updates, (std::vector<std::pair<Position, bool>>{{pos, true}, {pos, true}}));
+    const StaticTextPtr bubble(new StaticText);
+    bubble->addMessage("Cid", 1, "bye");
+    g_map.addThing(bubble, pos);
+    EXPECT_TRUE(g_map.removeThing(bubble));
+    EXPECT_FALSE(g_map.removeThing(bubble));
+    EXPECT_TRUE(g_map.getStaticTexts().empty());
+
     // Static texts of one speaker and mode merge without a notification.
     settle();
     const StaticTextPtr said(new StaticText), again(new StaticText), other(new StaticText);
@@ -172,7 +200,8 @@ TEST_F(MapTest, AddAndRemoveByKindNotifyEveryViewAndListener)
     EXPECT_FALSE(again->getPosition().isValid());
     g_map.addThing(other, pos);
     EXPECT_EQ(g_map.getStaticTexts(), (std::vector<StaticTextPtr>{said, other}));
-    EXPECT_EQ(said->getMessages(), (std::vector<std::string>{"hello", "again"}));
+    ASSERT_EQ(said->getMessages().size(), 2u);
+    EXPECT_EQ(said->getMessages().back().text, "again");
 
     // Removing what is not where the map expects it: false, still notified.
     listener->updates.clear();
@@ -358,6 +387,17 @@ TEST_F(MapTest, SpectatorsInRange)
     EXPECT_EQ(g_map.getSpectators(center, true), (std::vector<CreaturePtr>{west, b, a, below}));
     EXPECT_EQ(g_map.getSpectatorsInRangeEx(center, false, 0, 2, 0, 0), (std::vector<CreaturePtr>{b, a, outside}));
     EXPECT_EQ(g_map.getSpectatorsInRange(Position(0, 0, 7), false, 3, 3), std::vector<CreaturePtr>());
+
+    // Ranges of any size visit only the map's own rows and columns; a floor
+    // beyond the deepest has no one.
+    const int most = std::numeric_limits<int>::max(), least = std::numeric_limits<int>::min();
+    EXPECT_EQ(g_map.getSpectatorsInRangeEx(center, false, most, most, most, most),
+              (std::vector<CreaturePtr>{west, b, a, outside}));
+    EXPECT_EQ(g_map.getSpectatorsInRangeEx(center, true, most, most, most, most).size(), 5u);
+    EXPECT_TRUE(g_map.getSpectatorsInRangeEx(center, false, least, least, least, least).empty());
+    EXPECT_EQ(g_map.getSpectatorsInRangeEx(center, false, -1, 2, 0, 0), (std::vector<CreaturePtr>{outside}));
+    EXPECT_TRUE(g_map.getSpectators(Position(500, 500, 16), false).empty());
+    EXPECT_TRUE(g_map.getSpectators(Position(500, 500, 255), true).empty());
 }
 
 TEST_F(MapTest, ZonesColoursAndOpacity)
@@ -431,4 +471,42 @@ TEST_F(MapTest, ScriptsReachTheMapAndItsTiles)
               "3 1 true 1 true");
     runLua("tile = nil");
     g_map.setShowZones(false);
+}
+
+// Every function of g_map that scripts reach and every method of Tile, by name.
+TEST_F(MapTest, ScriptInterfaceIsComplete)
+{
+    const auto expectFunctions = [this](const std::string& table, const std::string& names) {
+        std::istringstream words(names);
+        for (std::string name; words >> name;)
+            EXPECT_EQ(evalLua("type(" + table + "." + name + ")"), "function") << table << "." << name;
+    };
+    expectFunctions("g_map", "addThing getThing removeThing removeThingByPos colorizeThing removeThingColor "
+                             "createTile getTile getTiles cleanTile clean cleanDynamicThings cleanTexts "
+                             "getCreatureById removeCreatureById setCentralPosition getCentralPosition getAwareRange "
+                             "getSpectators getSpectatorsInRange getSpectatorsInRangeEx isLookPossible isCovered "
+                             "isCompletelyCovered findItemsById removeMapView setShowZone setShowZones showZone "
+                             "showZones setZoneColor getZoneColor setZoneOpacity getZoneOpacity setShowAnimations "
+                             "isShowingAnimations setForceShowAnimations isForcingAnimations beginGhostMode "
+                             "endGhostMode debugEffects setDescription clearDescriptions getDescriptions "
+                             "setSpawnFile getSpawnFile setHouseFile getHouseFile setWidth setHeight getSize");
+    expectFunctions("Tile", "clean addThing getThing getThingById getEffect getThings getItems getThingStackPos "
+                            "getThingCount getTopThing removeThing getTopLookThing getTopUseThing getTopCreature "
+                            "getTopCreatureWhitelisted getTopMoveThing getTopMultiUseThing getPosition "
+                            "getDrawElevation getCreatures getWalkingCreatures getGround isWalkable isHouseTile "
+                            "isFullGround isFullyOpaque isLookPossible hasCreature isEmpty isClickable isPathable "
+                            "overwriteMinimapColor select unselect isSelected remFlag setFlag setFlags getFlags "
+                            "hasFlag setWidget getWidget removeWidget");
+
+    // A creature crosses as its own class, the spectators as a list.
+    g_map.setAwareRange(AwareRange{1, 1, 1, 1});
+    const CreaturePtr bound(new Creature);
+    bound->setId(12);
+    g_map.addThing(bound, Position(600, 600, 7));
+    g_map.addThing(EffectPtr(new Effect), Position(600, 600, 7));
+    runLua("spectators = g_map.getSpectators({x = 600, y = 600, z = 7}, false)");
+    EXPECT_EQ(evalLua("#spectators .. ' ' .. spectators[1]:getClassName() .. ' ' .. spectators[1]:getId()"),
+              "1 Creature 12");
+    EXPECT_EQ(evalLua("g_map.getTile({x = 600, y = 600, z = 7}):getThingCount()"), "2");
+    runLua("spectators = nil");
 }

@@ -13,6 +13,7 @@
 #include <client/thingtypemanager.h>
 #include <client/tile.h>
 #include <framework/graphics/graphics.h>
+#include <framework/luaengine/luabindings.h>
 
 #include <map>
 
@@ -36,7 +37,17 @@ enum : uint16 {
     Corpse,
     FullGround,
     Unlookable,
-    LastType = Unlookable
+    DontHideGround,
+    Wall,
+    HookS,
+    HookE,
+    ColoredGround,
+    ColoredBorder,
+    ColoredItem,
+    Lens,
+    Raised,
+    SolidGround,
+    LastType = SolidGround
 };
 
 Dat tileThings()
@@ -64,6 +75,19 @@ Dat tileThings()
     add({{ThingAttrLyingCorpse, ""}}, wide);
     add({{ThingAttrGround, u16(100)}, {ThingAttrFullGround, ""}});
     add({{ThingAttrIgnoreLook, ""}});
+    add({{ThingAttrGround, u16(100)}, {ThingAttrDontHide, ""}});
+    add({{ThingAttrOnBottom, ""}, {ThingAttrBlockProjectile, ""}, {ThingAttrNotWalkable, ""}});
+    add({{ThingAttrHookSouth, ""}});
+    add({{ThingAttrHookEast, ""}});
+    add({{ThingAttrGround, u16(100)}, {ThingAttrMinimapColor, u16(0x1234)}});
+    add({{ThingAttrGroundBorder, ""}, {ThingAttrMinimapColor, u16(10)}});
+    add({{ThingAttrMinimapColor, u16(77)}});
+    add({{ThingAttrLensHelp, u16(1100)}});
+    add({{ThingAttrElevation, u16(8)}});
+    add({{ThingAttrGround, u16(100)}, {ThingAttrFullGround, ""}, {ThingAttrNotWalkable, ""}});
+    // Effect ids up to the turning ones the attached-effect pass uses; an
+    // effect takes only ids its category has.
+    dat.things[ThingCategoryEffect].assign(1035, appearance::Thing{{}, {Group()}});
     return dat;
 }
 
@@ -118,6 +142,23 @@ private:
     bool m_monster, m_player;
 };
 typedef stdext::shared_object_ptr<Being> BeingPtr;
+
+// An effect that notes where and with which pattern offsets it drew.
+class Flash : public Effect
+{
+public:
+    explicit Flash(std::string name) : m_name(std::move(name)) {}
+    void drawEffect(const Point& dest, float, bool, int offsetX, int offsetY, LightView*) override
+    {
+        s_drawn.push_back({m_name, dest, g_painter->getColor(), g_painter->getOpacity()});
+        offsets.emplace_back(offsetX, offsetY);
+    }
+    std::vector<std::pair<int, int>> offsets;
+
+private:
+    std::string m_name;
+};
+typedef stdext::shared_object_ptr<Flash> FlashPtr;
 
 class Lights : public LightView
 {
@@ -544,4 +585,282 @@ TEST_F(TileTest, FlagsMinimapColourAndWidgets)
     tile->removeWidget();
     EXPECT_TRUE(widget->isDestroyed());
     EXPECT_FALSE(tile->getWidget());
+}
+
+TEST_F(TileTest, SurfaceQuestions)
+{
+    struct Case
+    {
+        std::vector<uint16> stack;
+        bool limitsView, limitsFreeView, nuvoPassable;
+        int minimapColor;
+        bool hookSouth, hookEast, elevation;
+    };
+    const Case cases[] = {
+        {{}, false, false, true, 255, false, false, false},
+        {{Ground}, true, true, false, 255, false, false, false},
+        {{DontHideGround}, false, false, false, 255, false, false, false},
+        // A bottom item stops the view only when it also blocks projectiles,
+        // unless the view is free.
+        {{Bottom}, false, true, true, 255, false, false, false},
+        {{Wall}, true, true, false, 255, false, false, false},
+        {{Plain}, false, false, true, 255, false, false, false},
+        {{FullGround, Blocking}, true, true, false, 255, false, false, false},
+        {{SolidGround}, true, true, true, 255, false, false, false},
+        // The last non-zero colour of the leading grounds and borders, its low byte.
+        {{ColoredGround}, true, true, false, 0x34, false, false, false},
+        {{ColoredGround, ColoredBorder}, true, true, false, 10, false, false, false},
+        {{ColoredGround, ColoredItem}, true, true, false, 0x34, false, false, false},
+        {{ColoredItem}, false, false, true, 255, false, false, false},
+        {{Ground, HookS, HookE}, true, true, false, 255, true, true, false},
+        {{HighGround, Raised}, true, true, false, 255, false, false, false},
+        {{HighGround, Raised, Raised}, true, true, false, 255, false, false, true},
+    };
+    for (const Case& c : cases) {
+        const TilePtr& tile = g_map.createTile(Position(120, 120, 7));
+        for (uint16 id : c.stack)
+            tile->addThing(Item::create(id), -2);
+        const std::string stack = ::testing::PrintToString(c.stack);
+        EXPECT_EQ(tile->limitsFloorsView(false), c.limitsView) << stack;
+        EXPECT_EQ(tile->limitsFloorsView(true), c.limitsFreeView) << stack;
+        EXPECT_EQ(tile->isNuvoPassable(), c.nuvoPassable) << stack;
+        EXPECT_EQ(tile->getMinimapColorByte(), c.minimapColor) << stack;
+        EXPECT_EQ(tile->mustHookSouth(), c.hookSouth) << stack;
+        EXPECT_EQ(tile->mustHookEast(), c.hookEast) << stack;
+        EXPECT_EQ(tile->hasElevation(), c.elevation) << stack;
+        g_map.clean();
+    }
+
+    const TilePtr& tile = g_map.createTile(Position(121, 120, 7));
+    const ItemPtr labelled = Item::create(Plain), plain = Item::create(Plain);
+    labelled->setLabel("Rent: 100");
+    tile->addThing(labelled);
+    tile->addThing(plain);
+    EXPECT_EQ(tile->getItemsWithText(), std::vector<ItemPtr>{labelled});
+    // A lens keeps the tile below lit once a translucent thing has come and
+    // gone; only translucent things make the tile look again.
+    const TilePtr& lensTile = g_map.createTile(Position(122, 120, 7));
+    lensTile->addThing(Item::create(Lens));
+    EXPECT_FALSE(g_map.getTile(Position(122, 120, 8)));
+    const ItemPtr glass = Item::create(Glass);
+    lensTile->addThing(glass);
+    lensTile->removeThing(glass);
+    EXPECT_TRUE(g_map.getTile(Position(122, 120, 8))->hasFlag(Tile::LitFromAboveFlag));
+}
+
+TEST_F(TileTest, ZonesTintInTheirOrder)
+{
+    RecordingPainter painter;
+    const TilePtr& tile = g_map.createTile(Position(95, 95, 7));
+    tile->addThing(ItemPtr(new Probe(Ground, "g")));
+    const uint32 order[] = {64, 1, 4, 16, 32, 8, 16777216};
+    uint32 all = 0;
+    for (uint32 zone : order)
+        all |= zone;
+    tile->setFlags(all);
+    g_map.setZoneOpacity(0.75f);
+    // With the zones from the i-th on shown, the i-th tints.
+    for (std::size_t i = 0; i < std::size(order); ++i) {
+        g_map.setShowZones(false);
+        for (std::size_t j = i; j < std::size(order); ++j) {
+            g_map.setShowZone(order[j], true);
+            g_map.setZoneColor(order[j], Color(uint8(j + 1), 0, 0, 255));
+        }
+        s_drawn.clear();
+        tile->draw(Point(), 1.0f, Tile::DrawGround, Position(), Point(), 32);
+        ASSERT_EQ(s_drawn.size(), 1u);
+        EXPECT_EQ(s_drawn[0].color, Color(uint8(i + 1), 0, 0, 255)) << order[i];
+        EXPECT_FLOAT_EQ(s_drawn[0].opacity, 0.75f) << order[i];
+    }
+    // A bit outside the zones tints nothing, even when shown.
+    g_map.setShowZone(0x2, true);
+    tile->setFlags(0x2);
+    s_drawn.clear();
+    tile->draw(Point(), 1.0f, Tile::DrawGround, Position(), Point(), 32);
+    EXPECT_EQ(s_drawn[0].color, Color(1.0f, 1.0f, 1.0f, 1.0f));
+    EXPECT_FLOAT_EQ(s_drawn[0].opacity, 1.0f);
+    g_map.setShowZones(false);
+}
+
+TEST_F(TileTest, AZoneTintStaysOffTheBordersWhenTheGroundIsLeftOut)
+{
+    RecordingPainter painter;
+    const TilePtr& tile = g_map.createTile(Position(96, 96, 7));
+    tile->addThing(ItemPtr(new Probe(Ground, "g")));
+    tile->addThing(ItemPtr(new Probe(Border, "border")));
+    tile->setFlags(0x1);
+    g_map.setShowZone(0x1, true);
+    g_map.setZoneColor(0x1, Color(255, 0, 0, 255));
+    g_map.setZoneOpacity(0.5f);
+    tile->draw(Point(), 1.0f, Tile::DrawGroundBorders, Position(), Point(), 32);
+    ASSERT_EQ(s_drawn.size(), 1u);
+    EXPECT_EQ(s_drawn[0].name, "border");
+    EXPECT_EQ(s_drawn[0].color, Color(1.0f, 1.0f, 1.0f, 1.0f));
+    EXPECT_FLOAT_EQ(s_drawn[0].opacity, 1.0f);
+    EXPECT_FLOAT_EQ(g_painter->getOpacity(), 1.0f);
+    g_map.setShowZones(false);
+}
+
+TEST_F(TileTest, EffectsAndWalkingCreaturesDrawInTheirPasses)
+{
+    RecordingPainter painter;
+    g_map.setAwareRange(AwareRange{20, 20, 20, 20});
+    g_map.setCentralPosition(Position(78, 79, 7));
+    const TilePtr& tile = g_map.createTile(Position(80, 80, 7));
+    tile->addThing(ItemPtr(new Probe(HighGround, "g")));
+    const FlashPtr raised(new Flash("raised")), onGround(new Flash("onGround")), follows(new Flash("follows"));
+    raised->setElevation(2);
+    follows->setCreatureId(5);
+    tile->addThing(raised);
+    tile->addThing(onGround);
+    tile->addThing(follows);
+
+    // Walking: the one coming in at its place, the one in the list skipped.
+    const BeingPtr stepping(new Being(6, "stepping")), standing(new Being(7, "standing"));
+    stepping->setPosition(Position(81, 80, 7));
+    tile->addWalkingCreature(stepping);
+    tile->addThing(standing);
+    const BeingPtr walker(new Being(8, "walker"));
+    tile->addThing(walker);
+    walker->walk(Position(79, 80, 7), Position(80, 80, 7));
+
+    tile->draw(Point(100, 100), 1.0f, Tile::DrawGround | Tile::DrawCreatures | Tile::DrawEffects | Tile::DrawAnimations,
+               Position(), Point(), 32);
+    std::vector<std::pair<std::string, Point>> drawn;
+    for (const Drawn& d : s_drawn)
+        drawn.emplace_back(d.name, d.dest);
+    // Elevation 10: an effect's own elevation byte counts 6 pixels a step.
+    const std::vector<std::pair<std::string, Point>> expected{{"g", Point(100, 100)},
+                                                              {"stepping", Point(122, 90)},
+                                                              {"standing", Point(90, 90)},
+                                                              {"raised", Point(88, 88)},
+                                                              {"onGround", Point(90, 90)}};
+    EXPECT_EQ(drawn, expected);
+    EXPECT_EQ(raised->offsets, (std::vector<std::pair<int, int>>{{2, 1}}));
+
+    // Without animation every creature of the list draws where it stands.
+    s_drawn.clear();
+    tile->draw(Point(100, 100), 1.0f, Tile::DrawCreatures, Position(), Point(), 32);
+    drawn.clear();
+    for (const Drawn& d : s_drawn)
+        drawn.emplace_back(d.name, d.dest);
+    EXPECT_EQ(drawn,
+              (std::vector<std::pair<std::string, Point>>{{"walker", Point(90, 90)}, {"standing", Point(90, 90)}}));
+    g_map.setCentralPosition(Position());
+    g_map.setAwareRange(AwareRange());
+}
+
+TEST_F(TileTest, AttachedEffectsFollowAndTurnWithTheirCreature)
+{
+    RecordingPainter painter;
+    const TilePtr& tile = g_map.createTile(Position(80, 80, 7));
+    tile->addThing(ItemPtr(new Probe(HighGround, "g")));
+    const BeingPtr owner(new Being(5, "owner"));
+    g_map.addCreature(owner);
+    g_map.addThing(owner, Position(80, 80, 7));
+    const FlashPtr flash(new Flash("flash"));
+    flash->setCreatureId(5);
+    flash->setTileOffset(1, 0);
+    tile->addThing(flash);
+
+    const int flags = Tile::DrawGround | Tile::DrawAttachedEffects;
+    // No local player: the pass draws nothing.
+    tile->draw(Point(), 1.0f, flags, Position(80, 80, 7), Point(8, 6), 32);
+    EXPECT_EQ(s_drawn.size(), 1u);
+
+    const CreaturePtr player(new Creature);
+    player->setPosition(Position(80, 80, 7));
+    g_game.setLocalPlayer(player);
+    struct Case
+    {
+        uint32 id;
+        Dvk::Direction direction;
+        uint32 newId;
+        Point offset;
+    };
+    const Case cases[] = {
+        {93, Dvk::North, 94, Point(80, 0)},       {96, Dvk::South, 93, Point(80, 144)},
+        {93, Dvk::East, 95, Point(144, 80)},      {93, Dvk::NorthEast, 95, Point(144, 80)},
+        {94, Dvk::SouthEast, 95, Point(144, 80)}, {93, Dvk::West, 96, Point(0, 80)},
+        {95, Dvk::SouthWest, 96, Point(0, 80)},   {93, Dvk::NorthWest, 96, Point(0, 80)},
+        {1004, Dvk::North, 1005, Point()},        {1004, Dvk::South, 1005, Point()},
+        {1005, Dvk::East, 1004, Point()},         {1005, Dvk::West, 1004, Point()},
+        {1005, Dvk::NorthEast, 1005, Point()},    {1031, Dvk::North, 1030, Point()},
+        {1030, Dvk::West, 1031, Point()},         {1035, Dvk::South, 1034, Point()},
+        {1034, Dvk::East, 1035, Point()},         {97, Dvk::North, 97, Point()},
+    };
+    for (const Case& c : cases) {
+        flash->setId(c.id);
+        flash->setDrawOffset(Point());
+        owner->setDirection(c.direction);
+        s_drawn.clear();
+        tile->draw(Point(), 1.0f, flags, Position(80, 80, 7), Point(8, 6), 32);
+        ASSERT_EQ(s_drawn.size(), 2u) << c.id;
+        EXPECT_EQ(flash->getId(), c.newId) << c.id << " " << int(c.direction);
+        EXPECT_EQ(flash->getDrawOffset(), c.offset) << c.id << " " << int(c.direction);
+        // ((8 + 1) x 32, 6 x 32), lowered by the tile's draw elevation.
+        EXPECT_EQ(s_drawn[1].dest, Point(278, 182));
+    }
+    EXPECT_EQ(flash->offsets.back(), std::make_pair(0, 0));
+
+    // Its own elevation byte; a creature the map does not know, or one
+    // covered for the player's floor, draws no effect.
+    flash->setElevation(1);
+    s_drawn.clear();
+    tile->draw(Point(), 2.0f, flags, Position(80, 80, 7), Point(8, 6), 32);
+    EXPECT_EQ(s_drawn.back().dest, Point(288 - 12, 192 - 12));
+    flash->setCreatureId(6);
+    s_drawn.clear();
+    tile->draw(Point(), 1.0f, flags, Position(80, 80, 7), Point(8, 6), 32);
+    EXPECT_EQ(s_drawn.size(), 1u);
+    const BeingPtr below(new Being(6, "below"));
+    g_map.addCreature(below);
+    g_map.addThing(below, Position(90, 90, 8));
+    s_drawn.clear();
+    tile->draw(Point(), 1.0f, flags, Position(80, 80, 7), Point(8, 6), 32);
+    EXPECT_EQ(s_drawn.size(), 2u);
+    g_map.createTile(Position(91, 91, 7))->addThing(Item::create(FullGround));
+    s_drawn.clear();
+    tile->draw(Point(), 1.0f, flags, Position(80, 80, 7), Point(8, 6), 32);
+    EXPECT_EQ(s_drawn.size(), 1u);
+}
+
+TEST_F(TileTest, RidersAboveShowTheirMountsProjection)
+{
+    class Rider : public Being
+    {
+    public:
+        using Being::Being;
+        void draw(const Point& dest, float, bool, LightView*) override
+        {
+            s_drawn.push_back({getName() + "#" + std::to_string(getOutfit().getId()), dest, Color(), 1.0f});
+        }
+    };
+    // Script classes: a creature's new outfit is announced to scripts.
+    LuaClass<Being, Creature>();
+    LuaClass<Rider, Being>();
+    const TilePtr& tile = g_map.createTile(Position(60, 60, 7));
+    tile->addThing(Item::create(Ground));
+    const stdext::shared_object_ptr<Rider> high(new Rider(1, "high")), plain(new Rider(2, "plain"));
+    Outfit mounted;
+    mounted.setId(128);
+    mounted.setMount(177);
+    high->setOutfit(mounted);
+    Outfit unlisted = mounted;
+    unlisted.setMount(178);
+    plain->setOutfit(unlisted);
+    g_map.createTile(Position(60, 60, 5))->addThing(high);
+    g_map.createTile(Position(60, 60, 6))->addThing(plain);
+
+    tile->drawLocalPlayerProjection(Point(10, 10), 1.0f, false);
+    ASSERT_EQ(s_drawn.size(), 1u);
+    EXPECT_EQ(s_drawn[0].name, "high#178");
+    EXPECT_EQ(s_drawn[0].dest, Point(10, 10));
+    EXPECT_EQ(high->getOutfit().getId(), 128);
+
+    // A ground on a floor between hides the rider.
+    g_map.getTile(Position(60, 60, 6))->addThing(Item::create(Ground));
+    s_drawn.clear();
+    tile->drawLocalPlayerProjection(Point(10, 10), 1.0f, false);
+    EXPECT_TRUE(s_drawn.empty());
 }

@@ -17,7 +17,7 @@ void CachedText::draw(const Rect& rect)
         m_textMustRecache = false;
         m_textCachedScreenCoords = rect;
         m_textCoordsBuffer.clear();
-        m_font->calculateDrawTextCoords(m_textCoordsBuffer, m_text, rect, Fw::AlignCenter);
+        m_font->calculateDrawTextCoords(m_textCoordsBuffer, m_text, rect, m_align);
     }
     if (m_font->getTexture() && g_painter)
         g_painter->drawTextureCoords(m_textCoordsBuffer, m_font->getTexture());

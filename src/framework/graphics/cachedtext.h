@@ -18,10 +18,17 @@ public:
     void wrapText();
     void setFont(const BitmapFontPtr& font);
     void setText(const std::string& text);
+    // Where the glyphs sit in the rectangle draw is given; centred by default.
+    void setAlign(Fw::AlignmentFlag align)
+    {
+        m_align = align;
+        m_textMustRecache = true;
+    }
 
     const BitmapFontPtr& getFont() const { return m_font; }
     const std::string& getText() const { return m_text; }
     const Size& getTextSize() const { return m_textSize; }
+    Fw::AlignmentFlag getAlign() const { return m_align; }
 
 private:
     void update();
@@ -32,4 +39,5 @@ private:
     CoordsBuffer m_textCoordsBuffer;
     Rect m_textCachedScreenCoords;
     BitmapFontPtr m_font;
+    Fw::AlignmentFlag m_align = Fw::AlignCenter;
 };

@@ -1,0 +1,4 @@
+#pragma once
+
+// Effect, Missile, AnimatedText and StaticText for scripts.
+void registerEffectBindings();
