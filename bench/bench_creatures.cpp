@@ -9,6 +9,7 @@
 #include "appearancefiles.h"
 #include "benchclient.h"
 #include "benchgraphics.h"
+#include "benchratio.h"
 
 #include <client/creature.h>
 #include <client/item.h>
@@ -26,8 +27,6 @@
 #include <framework/graphics/opengl.h>
 
 #include <cstdlib>
-#include <ctime>
-#include <functional>
 #include <vector>
 
 using namespace appearance;
@@ -174,21 +173,6 @@ struct CreaturesBench
     int64 steps = 0;
 };
 
-// The calling thread's own CPU time: the driver's worker threads are left out.
-double threadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-double cpuSeconds(const std::function<void()>& body)
-{
-    const double start = threadSeconds();
-    body();
-    return threadSeconds() - start;
-}
-
 void BM_Creatures_WalkAndDraw(benchmark::State& state)
 {
     if (!benchgraphics::open()) {
@@ -203,7 +187,7 @@ void BM_Creatures_WalkAndDraw(benchmark::State& state)
     b.steps = 0;
     double cpu = 0;
     for (auto _ : state)
-        cpu += cpuSeconds([&] {
+        cpu += threadCpuSeconds([&] {
             b.update();
             b.drawCreatures();
         });
@@ -222,7 +206,7 @@ void BM_Creatures_DrawFloor(benchmark::State& state)
         b.update();
     double cpu = 0;
     for (auto _ : state)
-        cpu += cpuSeconds([&] { b.drawFloor(); });
+        cpu += threadCpuSeconds([&] { b.drawFloor(); });
     state.counters["cpu_ms/frame"] = cpu * 1000 / double(state.iterations());
 }
 
@@ -237,11 +221,11 @@ void BM_Creatures_WalkAndDrawVsFloorRatio(benchmark::State& state)
         b.update();
     double ours = 0, floor = 0;
     for (auto _ : state) {
-        ours += cpuSeconds([&] {
+        ours += threadCpuSeconds([&] {
             b.update();
             b.drawCreatures();
         });
-        floor += cpuSeconds([&] { b.drawFloor(); });
+        floor += threadCpuSeconds([&] { b.drawFloor(); });
     }
     state.counters["creatures/floor"] = ours / floor;
 }
