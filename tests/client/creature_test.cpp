@@ -86,6 +86,8 @@ protected:
     }
     void TearDown() override
     {
+        // Moves still under way end and leave their walking tiles.
+        advance(60000);
         g_game.setLocalPlayer(nullptr);
         g_game.setAttackingCreature(nullptr);
         g_game.setServerBeat(50);

@@ -397,6 +397,8 @@ TEST_F(TileTest, TopCreatureLocalPlayerWhitelistAndLeavingWalker)
     EXPECT_EQ(empty->getTopCreature(), leaving);
     stepClockTo(1300);
     EXPECT_FALSE(empty->getTopCreature());
+    // Off its walking tile, which would hold it otherwise.
+    leaving->stopWalk();
     const CreaturePtr incoming(new Creature);
     empty->addWalkingCreature(incoming);
     EXPECT_EQ(empty->getTopCreature(), incoming);
@@ -440,6 +442,7 @@ TEST_F(TileTest, WalkablePathableAndSurfaceQuestions)
     EXPECT_TRUE(full->isFullGround() && full->isFullyOpaque() && full->isSingleDimension());
     full->addThing(Item::create(Corpse));
     EXPECT_FALSE(full->isSingleDimension());
+    monster->stopWalk();
 }
 
 TEST_F(TileTest, TranslucentItemsLightTheTileBelow)
@@ -746,6 +749,7 @@ TEST_F(TileTest, EffectsAndWalkingCreaturesDrawInTheirPasses)
         drawn.emplace_back(d.name, d.dest);
     EXPECT_EQ(drawn,
               (std::vector<std::pair<std::string, Point>>{{"walker", Point(90, 90)}, {"standing", Point(90, 90)}}));
+    walker->stopWalk();
     g_map.setCentralPosition(Position());
     g_map.setAwareRange(AwareRange());
 }
