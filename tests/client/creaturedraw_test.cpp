@@ -88,6 +88,10 @@ Dat creatureThings()
     one.sprites = {RedSprite};
     dat.things[ThingCategoryItem].push_back(appearance::Thing{{{ThingAttrGround, u16(150)}}, {one}});
     dat.things[ThingCategoryItem].push_back(appearance::Thing{{}, {one}});
+    dat.things[ThingCategoryEffect].push_back(appearance::Thing{{}, {one}});
+    Group white;
+    white.sprites = {WhiteSprite};
+    dat.things[ThingCategoryEffect].push_back(appearance::Thing{{}, {white}});
     return dat;
 }
 
@@ -137,7 +141,7 @@ const char* const GroupNames[] = {"idle", "moving"};
 // "id group layer x y z" of the creature or item frame the rect shows.
 std::string frameOf(const RecordingPainter::TexturedRect& r)
 {
-    for (ThingCategory category : {ThingCategoryCreature, ThingCategoryItem}) {
+    for (ThingCategory category : {ThingCategoryCreature, ThingCategoryItem, ThingCategoryEffect}) {
         for (const ThingTypePtr& type : g_things.getThingTypes(category)) {
             for (const FrameGroupPtr& group : type->getFrameGroups()) {
                 if (!group)
@@ -150,8 +154,9 @@ std::string frameOf(const RecordingPainter::TexturedRect& r)
                             for (int x = 0; x < group->getNumPatternX(); ++x)
                                 for (int l = 0; l < group->getTextureLayers(); ++l)
                                     if (group->getDrawnRects(phase)[group->getFrameIndex(l, x, y, z)] == r.src)
-                                        return stdext::format("%d %s l%d x%d y%d z%d", type->getId(),
-                                                              GroupNames[group->getType()], l, x, y, z);
+                                        return stdext::format("%s%d %s l%d x%d y%d z%d",
+                                                              category == ThingCategoryEffect ? "effect " : "",
+                                                              type->getId(), GroupNames[group->getType()], l, x, y, z);
                 }
             }
         }
@@ -637,4 +642,27 @@ TEST_F(CreatureDrawTest, ShadersAndTextureEffectsDrawWithTheirPrograms)
     EXPECT_EQ(creature->getTextureEffectId(), 0);
     g_graphics.setAdvancedShaders(false);
     g_shaders.terminate();
+}
+
+TEST_F(CreatureDrawTest, TheClippedEffectFollowsTheOutfitsDirection)
+{
+    writeEnciphered("/things/overrides.kcx",
+                    "creatures\n  3\n    clipped-effect\n      North: 1\n      South: 2\n      offset: 4 5\n");
+    ASSERT_TRUE(g_things.loadQzml("/things/overrides"));
+    const CreaturePtr creature = wearing(look(Plain));
+    // The outfit, then only the effect (which may draw itself more than once).
+    const auto drawn = [&creature](Dvk::Direction direction) {
+        creature->setDirection(direction);
+        RecordingPainter painter;
+        creature->draw(Point(100, 100), 1.0f, true);
+        std::vector<std::string> list = frames(painter);
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+        return std::make_pair(list,
+                              painter.texturedRects.size() > 1 ? painter.texturedRects[1].dest.topLeft() : Point());
+    };
+    EXPECT_EQ(
+        drawn(Dvk::South),
+        std::make_pair(std::vector<std::string>{"3 idle l0 x2 y0 z0", "effect 2 idle l0 x0 y0 z0"}, Point(104, 105)));
+    EXPECT_EQ(drawn(Dvk::North).first, (std::vector<std::string>{"3 idle l0 x0 y0 z0", "effect 1 idle l0 x0 y0 z0"}));
+    EXPECT_EQ(drawn(Dvk::East).first, (std::vector<std::string>{"3 idle l0 x1 y0 z0"}));
 }
