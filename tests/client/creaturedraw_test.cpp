@@ -31,6 +31,7 @@
 #include <framework/stdext/format.h>
 #include <support/tempdir.h>
 
+#include <functional>
 #include <optional>
 
 using namespace appearance;
@@ -665,4 +666,104 @@ TEST_F(CreatureDrawTest, TheClippedEffectFollowsTheOutfitsDirection)
         std::make_pair(std::vector<std::string>{"3 idle l0 x2 y0 z0", "effect 2 idle l0 x0 y0 z0"}, Point(104, 105)));
     EXPECT_EQ(drawn(Dvk::North).first, (std::vector<std::string>{"3 idle l0 x0 y0 z0", "effect 1 idle l0 x0 y0 z0"}));
     EXPECT_EQ(drawn(Dvk::East).first, (std::vector<std::string>{"3 idle l0 x1 y0 z0"}));
+}
+
+TEST_F(CreatureDrawTest, BarFillsStylesAndProgressBars)
+{
+    writeBarPictures();
+    writeFonts();
+    for (const char* name : {"advanced_empty", "advanced_full"})
+        writePicture(std::string("/images/game/hpbar/difficulty/") + name, 64, 72);
+    writePicture("/images/custom/bar", 64, 72);
+    for (const char* folder : {"default", "blue"})
+        for (const char* name : {"empty_rect", "fullrect_left", "fullrect_center", "fullrect_right"})
+            writePicture(stdext::format("/images/game/progressbar/%s/%s", folder, name), 7, 14);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(Creature&)> set;
+        std::vector<std::string> textures;
+        std::string font;
+    };
+    const std::string normal = "/images/game/hpbar/normal/", difficulty = "/images/game/hpbar/difficulty/";
+    const Case cases[] = {
+        {"grey fill",
+         [](Creature& c) { c.setHealthBarStyle(1, 0); },
+         {normal + "empty", normal + "gray"},
+         "creature-name-font-orange"},
+        {"no fill", [](Creature& c) { c.setHealthBarStyle(2, 0); }, {normal + "empty"}, "creature-name-font-orange"},
+        {"advanced style",
+         [](Creature& c) { c.setBarStyle(5); },
+         {difficulty + "advanced_empty", difficulty + "advanced_full", difficulty + "difficulty_levels"},
+         "creature-name-font-orange"},
+        {"custom image",
+         [](Creature& c) { c.setCustomHpBarImage("/images/custom/bar"); },
+         {normal + "empty", "/images/custom/bar"},
+         "creature-name-font-orange"},
+        {"custom font",
+         [](Creature& c) { c.setCustomHpBarFont("creature-name-font-purple"); },
+         {normal + "empty", normal + "orange"},
+         "creature-name-font-purple"},
+    };
+    for (const Case& c : cases) {
+        const CreaturePtr creature = wearing(look(Plain));
+        creature->setName("Bob");
+        creature->setHealthPercent(50);
+        c.set(*creature);
+        RecordingPainter painter;
+        creature->drawInformation(Point(200, 200), false, Rect(0, 0, 800, 600), Creature::DrawBars);
+        std::vector<std::string> textures;
+        for (const auto& r : painter.texturedRects)
+            textures.push_back(textureName(r));
+        EXPECT_EQ(textures, c.textures) << c.what;
+        EXPECT_EQ(creature->getNameCache().getFont()->getName(), c.font) << c.what;
+    }
+
+    // The hide-name byte keeps the name off even when names are drawn.
+    const CreaturePtr hidden = wearing(look(Plain));
+    hidden->setName("Bob");
+    hidden->setHealthBarStyle(0, 1);
+    RecordingPainter painter;
+    hidden->drawInformation(Point(200, 200), false, Rect(0, 0, 800, 600), Creature::DrawNames);
+    EXPECT_EQ(painter.count("drawTextureCoords"), 0u);
+
+    // Progress bars: an empty rect and a segment for every ten percent.
+    struct Bar
+    {
+        int percent, colour;
+        std::vector<std::pair<std::string, Rect>> drawn;
+    };
+    const std::string blue = "/images/game/progressbar/blue/", plain = "/images/game/progressbar/default/";
+    const Bar bars[] = {
+        {35,
+         0,
+         {{plain + "empty_rect", Rect(166, 141, 71, 15)},
+          {plain + "fullrect_left", Rect(166, 141, 7, 14)},
+          {plain + "fullrect_center", Rect(173, 141, 7, 14)},
+          {plain + "fullrect_center", Rect(180, 141, 7, 14)}}},
+        {100,
+         1,
+         {{blue + "empty_rect", Rect(166, 141, 71, 15)},
+          {blue + "fullrect_left", Rect(166, 141, 7, 14)},
+          {blue + "fullrect_center", Rect(173, 141, 7, 14)},
+          {blue + "fullrect_center", Rect(180, 141, 7, 14)},
+          {blue + "fullrect_center", Rect(187, 141, 7, 14)},
+          {blue + "fullrect_center", Rect(194, 141, 7, 14)},
+          {blue + "fullrect_center", Rect(201, 141, 7, 14)},
+          {blue + "fullrect_center", Rect(208, 141, 7, 14)},
+          {blue + "fullrect_center", Rect(215, 141, 7, 14)},
+          {blue + "fullrect_center", Rect(222, 141, 7, 14)},
+          {blue + "fullrect_right", Rect(220, 141, 7, 14)}}},
+    };
+    for (const Bar& b : bars) {
+        const CreaturePtr creature = wearing(look(Plain));
+        creature->setProgressBar(true, uint8(b.percent), uint8(b.colour), Point(2, 3));
+        painter.reset();
+        creature->drawInformation(Point(200, 200), false, Rect(0, 0, 800, 600), 0);
+        std::vector<std::pair<std::string, Rect>> drawn;
+        for (const auto& r : painter.texturedRects)
+            drawn.emplace_back(textureName(r), r.dest);
+        EXPECT_EQ(drawn, b.drawn) << b.percent;
+    }
 }
