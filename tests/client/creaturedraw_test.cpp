@@ -38,7 +38,7 @@ using namespace appearance;
 
 namespace {
 
-enum : uint16 { Knight = 1, Horse = 2, Plain = 3, Bright = 4, Dark = 5, LastCreature = 350 };
+enum : uint16 { Knight = 1, Horse = 2, Plain = 3, Bright = 4, Dark = 5, Narrow = 6, LastCreature = 350 };
 enum : uint16 { Ground = 100, Crate = 101 };
 enum : uint32 { WhiteSprite = 1, TemplateSprite = 2, RedSprite = 3 };
 
@@ -83,6 +83,9 @@ Dat creatureThings()
     creatures.push_back(plain);
     creatures.push_back(appearance::Thing{{{ThingAttrLight, u16(3) + u16(215)}}, {outfitGroup(0, 1, 1, 1, 1)}});
     creatures.push_back(appearance::Thing{{{ThingAttrLight, u16(2) + u16(1)}}, {outfitGroup(0, 1, 1, 1, 1)}});
+    Group narrow;
+    narrow.sprites = {WhiteSprite};
+    creatures.push_back(appearance::Thing{{}, {narrow}});
     while (creatures.size() < LastCreature)
         creatures.push_back(plain);
     Group one;
@@ -766,4 +769,14 @@ TEST_F(CreatureDrawTest, BarFillsStylesAndProgressBars)
             drawn.emplace_back(textureName(r), r.dest);
         EXPECT_EQ(drawn, b.drawn) << b.percent;
     }
+}
+
+TEST_F(CreatureDrawTest, ExactSizesOverTheDrawnPatterns)
+{
+    // The template picture's masks are as large as the body: 32 whatever the addons.
+    EXPECT_EQ(wearing(look(Knight, 0, 3))->getExactSize(), 32);
+    EXPECT_EQ(wearing(look(Knight, Horse))->getExactSize(), 32);
+    // One x pattern only: facing south is not there, the one pattern counts.
+    EXPECT_EQ(wearing(look(Narrow))->getExactSize(), 32);
+    EXPECT_EQ(wearing(look(5000))->getExactSize(), 0);
 }
