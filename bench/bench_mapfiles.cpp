@@ -4,12 +4,19 @@
 // a bare node-tree walk), and the items XML file of the same items beside
 // reading and parsing that document with TinyXML alone. The ratio rows
 // alternate the two in one run (ours / peer).
+//
+// A whole 2048 x 2048 floor as a QZBM map (every tile a ground, every fifth an
+// item besides) loaded into g_map and saved again, beside reading its bytes
+// and a bare node-tree walk over every tile and item node; its QZCM cache
+// saved and loaded beside a plain copy of the cache's bytes.
 #include "benchclient.h"
 #include "benchratio.h"
+#include "mapfiles.h"
 #include "qzbfiles.h"
 
 #include <client/game.h>
 #include <client/gamebindings.h>
+#include <client/map.h>
 #include <client/thingtypemanager.h>
 #include <framework/core/binarytree.h>
 #include <framework/core/resourcemanager.h>
@@ -199,6 +206,185 @@ void BM_MapFiles_LoadItemsXmlVsTinyXmlParseRatio(benchmark::State& state)
     ratioRow(state, loadXml, [&] { benchmark::DoNotOptimize(parseXml(file)); });
 }
 
+// ---- the QZBM floor and its QZCM cache -----------------------------------------
+
+constexpr uint16 FloorSize = 2048;
+constexpr uint16 GroundServerId = 100, ItemServerId = 101; // client ids 100 and 101
+
+struct Floor
+{
+    Floor()
+    {
+        bytes = qzbm::floorFile(FloorSize, 7, GroundServerId, ItemServerId, 5);
+        std::ofstream(bench().dir + "/floor.qzbm", std::ios::binary) << bytes;
+        using namespace appearance;
+        Dat dat;
+        dat.things[ThingCategoryItem].push_back(appearance::Thing{{Attr{ThingAttrGround, u16(100)}}});
+        dat.things[ThingCategoryItem].push_back(appearance::Thing{});
+        benchclient::writeThingFile("/floor-things.kdpx", datFile(dat, Layout{1090}));
+    }
+
+    std::string bytes;
+};
+
+Floor& floor()
+{
+    static Floor instance;
+    return instance;
+}
+
+// The item list, the floor's data file and the floor loaded into the map; the
+// map's files are written into the benchmark's directory.
+struct FloorRuntime
+{
+    FloorRuntime()
+    {
+        floor();
+        if (!g_things.loadDat("/floor-things") || !g_resources.setWriteDir(bench().dir))
+            std::abort();
+        load();
+    }
+    ~FloorRuntime() { g_map.clean(); }
+
+    static void load()
+    {
+        if (!g_map.loadQzbm("/floor.qzbm"))
+            std::abort();
+    }
+
+    MapFilesRuntime items;
+};
+
+// Every tile node and every item node of the floor visited, their data
+// collected, nothing interpreted.
+std::size_t walkFloor()
+{
+    const FileStreamPtr fin = g_resources.openFile("/floor.qzbm");
+    fin->cache();
+    fin->getU32();
+    const BinaryTreePtr root = fin->getBinaryTree();
+    std::size_t readable = root->canRead();
+    for (const BinaryTreePtr& data : root->getChildren())
+        for (const BinaryTreePtr& area : data->getChildren())
+            for (const BinaryTreePtr& tile : area->getChildren()) {
+                readable += tile->canRead();
+                for (const BinaryTreePtr& item : tile->getChildren())
+                    readable += item->canRead();
+            }
+    return readable;
+}
+
+void saveQzbm()
+{
+    if (!g_map.saveQzbm("/floor-saved.qzbm"))
+        std::abort();
+}
+
+void saveQzcm()
+{
+    if (!g_map.saveQzcm("/floor.qzcm"))
+        std::abort();
+}
+
+void loadQzcm()
+{
+    if (!g_map.loadQzcm("/floor.qzcm"))
+        std::abort();
+}
+
+void copyQzcm()
+{
+    const std::string bytes = readBytes(bench().dir + "/floor.qzcm");
+    std::ofstream(bench().dir + "/floor-copy.qzcm", std::ios::binary) << bytes;
+}
+
+int64_t qzcmSize()
+{
+    return static_cast<int64_t>(std::filesystem::file_size(bench().dir + "/floor.qzcm"));
+}
+
+void BM_MapFiles_LoadQzbmFloor(benchmark::State& state)
+{
+    FloorRuntime runtime;
+    for (auto _ : state)
+        FloorRuntime::load();
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(floor().bytes.size()));
+    state.counters["tiles"] = double(g_map.getTiles(7).size());
+}
+
+void BM_MapFiles_SaveQzbmFloor(benchmark::State& state)
+{
+    FloorRuntime runtime;
+    for (auto _ : state)
+        saveQzbm();
+    state.SetBytesProcessed(int64_t(state.iterations()) *
+                            int64_t(std::filesystem::file_size(bench().dir + "/floor-saved.qzbm")));
+}
+
+void BM_MapFiles_ReadQzbmBytes(benchmark::State& state)
+{
+    floor();
+    const std::string file = bench().dir + "/floor.qzbm";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readBytes(file));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(floor().bytes.size()));
+}
+
+void BM_MapFiles_WalkQzbmTree(benchmark::State& state)
+{
+    MapFilesRuntime runtime;
+    floor();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(walkFloor());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(floor().bytes.size()));
+}
+
+void BM_MapFiles_LoadQzbmVsTreeWalkRatio(benchmark::State& state)
+{
+    FloorRuntime runtime;
+    ratioRow(state, FloorRuntime::load, [] { benchmark::DoNotOptimize(walkFloor()); });
+}
+
+void BM_MapFiles_SaveQzcmFloor(benchmark::State& state)
+{
+    FloorRuntime runtime;
+    for (auto _ : state)
+        saveQzcm();
+    state.SetBytesProcessed(int64_t(state.iterations()) * qzcmSize());
+}
+
+void BM_MapFiles_LoadQzcmFloor(benchmark::State& state)
+{
+    FloorRuntime runtime;
+    saveQzcm();
+    for (auto _ : state)
+        loadQzcm();
+    state.SetBytesProcessed(int64_t(state.iterations()) * qzcmSize());
+}
+
+void BM_MapFiles_CopyQzcmBytes(benchmark::State& state)
+{
+    FloorRuntime runtime;
+    saveQzcm();
+    for (auto _ : state)
+        copyQzcm();
+    state.SetBytesProcessed(int64_t(state.iterations()) * qzcmSize());
+}
+
+void BM_MapFiles_LoadQzcmVsCopyRatio(benchmark::State& state)
+{
+    FloorRuntime runtime;
+    saveQzcm();
+    ratioRow(state, loadQzcm, copyQzcm);
+}
+
+void BM_MapFiles_SaveQzcmVsCopyRatio(benchmark::State& state)
+{
+    FloorRuntime runtime;
+    saveQzcm();
+    ratioRow(state, saveQzcm, copyQzcm);
+}
+
 } // namespace
 
 BENCHMARK(BM_MapFiles_LoadQzb)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -208,3 +394,13 @@ BENCHMARK(BM_MapFiles_LoadQzbVsTreeWalkRatio)->Unit(benchmark::kMillisecond)->Us
 BENCHMARK(BM_MapFiles_LoadItemsXml)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MapFiles_ParseItemsXmlWithTinyXml)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MapFiles_LoadItemsXmlVsTinyXmlParseRatio)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_MapFiles_LoadQzbmFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_MapFiles_SaveQzbmFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_MapFiles_ReadQzbmBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MapFiles_WalkQzbmTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_MapFiles_LoadQzbmVsTreeWalkRatio)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_MapFiles_SaveQzcmFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_MapFiles_LoadQzcmFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_MapFiles_CopyQzcmBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MapFiles_LoadQzcmVsCopyRatio)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_MapFiles_SaveQzcmVsCopyRatio)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

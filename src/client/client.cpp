@@ -1,5 +1,6 @@
 #include "client.h"
 #include "clientbindings.h"
+#include "creatures.h"
 #include "game.h"
 #include "map.h"
 #include "shadermanager.h"
@@ -18,6 +19,7 @@ void initClient()
 
 void terminateClient()
 {
+    g_creatures.terminate();
     g_game.clearContainers();
     g_map.clean();
     g_things.terminate();

@@ -1,7 +1,9 @@
 #include "clientbindings.h"
 #include "creaturebindings.h"
+#include "creaturesbindings.h"
 #include "effectbindings.h"
 #include "gamebindings.h"
+#include "housesbindings.h"
 #include "mapbindings.h"
 #include "protocolloginbindings.h"
 #include "shaderbindings.h"
@@ -18,6 +20,8 @@ void registerClientBindings()
     registerCreatureBindings();
     registerMapBindings();
     registerEffectBindings();
+    registerHousesBindings();
+    registerCreaturesBindings();
     registerProtocolLoginBindings();
     registerShaderBindings();
 }

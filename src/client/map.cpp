@@ -1,5 +1,7 @@
 #include "map.h"
+#include "creatures.h"
 #include "game.h"
+#include "houses.h"
 #include "item.h"
 #include "mapview.h"
 #include "minimap.h"
@@ -78,6 +80,9 @@ void Map::clean()
     for (auto& floor : m_tileBlocks)
         floor.clear();
     m_waypoints.clear();
+    g_towns.clear();
+    g_houses.clear();
+    g_creatures.clearSpawns();
 }
 
 void Map::cleanDynamicThings()

@@ -11,6 +11,7 @@
 #include "statictext.h"
 #include "tile.h"
 
+#include <framework/core/filestream.h>
 #include <framework/stdext/packed_storage.h>
 #include <framework/util/color.h>
 #include <framework/util/position.h>
@@ -158,6 +159,22 @@ public:
     void setWidth(uint16 width) { m_attribs.set(AttrWidth, width); }
     void setHeight(uint16 height) { m_attribs.set(AttrHeight, height); }
     Size getSize() const { return Size(m_attribs.get<uint16>(AttrWidth), m_attribs.get<uint16>(AttrHeight)); }
+
+    // The map files (mapio.cpp). QZBM holds a whole map by server ids, QZCM
+    // the client's cache of seen tiles by client ids. Failures are logged and
+    // give false; what was read before an error stays in the map.
+    bool loadQzbm(const std::string& fileName);
+    bool saveQzbm(const std::string& fileName);
+    bool loadQzcm(const std::string& fileName);
+    bool saveQzcm(const std::string& fileName);
+    // The readers and writers over a stream, for the loaders, fuzzing and
+    // benchmarks; they throw stdext::exception. directory is where the
+    // companion files named in a QZBM file lie, with its trailing "/".
+    void readQzbm(const FileStreamPtr& fin, const std::string& directory);
+    void writeQzbm(const FileStreamPtr& fout, const std::string& fileName);
+    void readQzcm(const FileStreamPtr& fin);
+    void writeQzcm(const FileStreamPtr& fout);
+    const std::unordered_map<Position, std::string>& getWaypoints() const { return m_waypoints; }
 
 private:
     enum : uint8 { AttrDescription = 1, AttrSpawnFile = 11, AttrHouseFile = 13, AttrWidth = 129, AttrHeight = 130 };

@@ -59,10 +59,9 @@ bool StaticText::addMessage(const std::string& name, int mode, const std::string
     }
     if (m_messages.size() > MaxMessages) {
         m_messages.pop_front();
-        if (m_updateEvent) {
-            m_updateEvent->cancel();
-            m_updateEvent = nullptr;
-        }
+        // The pending expiry was the dropped message's.
+        ++m_updateGeneration;
+        m_updatePending = false;
     }
 
     if (mode == SpecialMode) {
@@ -73,7 +72,7 @@ bool StaticText::addMessage(const std::string& name, int mode, const std::string
     }
 
     compose();
-    if (!m_updateEvent)
+    if (!m_updatePending)
         scheduleUpdate();
     return true;
 }
@@ -135,9 +134,13 @@ void StaticText::scheduleUpdate()
         return;
     const int delay = std::max(int32(m_messages.front().expiry - g_clock.millis()), 0);
     const StaticTextPtr self(this);
-    m_updateEvent = g_dispatcher.scheduleEvent(
-        [self] {
-            self->m_updateEvent = nullptr;
+    const uint32 generation = ++m_updateGeneration;
+    m_updatePending = true;
+    g_dispatcher.scheduleEvent(
+        [self, generation] {
+            if (generation != self->m_updateGeneration)
+                return;
+            self->m_updatePending = false;
             self->update();
         },
         delay);

@@ -2,7 +2,6 @@
 
 #include "thing.h"
 
-#include <framework/core/scheduledevent.h>
 #include <framework/graphics/cachedtext.h>
 #include <framework/util/color.h>
 #include <framework/util/rect.h>
@@ -59,7 +58,7 @@ public:
     const std::deque<Message>& getMessages() const { return m_messages; }
     std::string getFirstMessage() const;
     const CachedText& getCachedText() const { return m_cachedText; }
-    bool hasUpdateEvent() const { return m_updateEvent != nullptr; }
+    bool hasUpdateEvent() const { return m_updatePending; }
 
     // How long a message of that many bytes shows in the mode.
     static int displayTime(std::size_t length, int mode);
@@ -74,7 +73,10 @@ private:
     int m_mode = 0;
     Color m_color = Color::white;
     CachedText m_cachedText;
-    ScheduledEventPtr m_updateEvent;
+    // The expiry event holds the text; the text keeps only the number of the
+    // event that counts, so no cycle outlives a dispatcher that drops it.
+    uint32 m_updateGeneration = 0;
+    bool m_updatePending = false;
     bool m_highlighted = false;
     std::string m_timingText;
     uint32 m_creatureId = 0;

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -44,6 +46,43 @@ TEST(ProgramUi, ThePointerAndKeysReachTheSampleWidgets)
     ASSERT_EQ(run.wait(), 0) << run.out() << run.err();
     EXPECT_EQ(run.out().find("ok at"), std::string::npos) << run.out();
     EXPECT_EQ(run.out().find("was not explicitly destroyed"), std::string::npos) << run.out();
+}
+
+TEST(ProgramUi, ResizingTheWindowReflowsTheSampleTree)
+{
+    TempDir dir;
+    fs::create_directory_symlink(KESTRUNE_SAMPLE_DATA, dir.path() / "data");
+    KestruneRun run(dir.path().string(), {});
+    ASSERT_TRUE(run.waitForLine("game_interface: tree ready")) << run.out() << run.err();
+    ASSERT_TRUE(run.waitForLine("client: running")) << run.out() << run.err();
+    const std::string window = run.mainWindow();
+    ASSERT_FALSE(window.empty()) << run.out();
+
+    // The panel keeps 40 pixels to the window's edges; the box fills the
+    // column's width and the mark stays in its middle.
+    commandOutput("xdotool windowraise " + window + " windowsize " + window + " 700 500");
+    ASSERT_TRUE(run.waitForLine("game_interface: reflowed panel 40,40 620x420; box 48,48 604x112; mark 320,74 60x60"))
+        << run.out();
+    // What the next frames drew, read off the screen at the window's place:
+    // the outlines at their new places and nothing where the mark was.
+    const std::string geometry = commandOutput("xdotool getwindowgeometry --shell " + window);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(geometry, m, std::regex("X=(-?\\d+)\\s+Y=(-?\\d+)"))) << geometry;
+    const std::string points = "(40, 40), (659, 459), (320, 74), (379, 133), (350, 100), (610, 74)";
+    std::string pixels;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        pixels = commandOutput("/usr/bin/python3 -c \"import sys; from PIL import ImageGrab; "
+                               "x, y = int(sys.argv[1]), int(sys.argv[2]); im = ImageGrab.grab().convert('RGB'); "
+                               "[print(*im.getpixel((x + p[0], y + p[1]))) for p in [" +
+                               points + "]]\" " + m[1].str() + " " + m[2].str() + " 2>&1");
+        if (pixels == "0 255 0\n0 255 0\n0 255 0\n0 255 0\n0 0 0\n0 0 0\n")
+            break;
+    }
+    EXPECT_EQ(pixels, "0 255 0\n0 255 0\n0 255 0\n0 255 0\n0 0 0\n0 0 0\n");
+
+    run.signal(SIGTERM);
+    ASSERT_EQ(run.wait(), 0) << run.out() << run.err();
 }
 
 // "r g b" of each point of a complete PNG, one a line, or Pillow's error.

@@ -5,7 +5,6 @@
 #include <framework/core/asyncdispatcher.h>
 #include <framework/core/logger.h>
 #include <framework/stdext/exception.h>
-#include <framework/stdext/leakcheck.h>
 
 #include <framework/graphics/opengl.h>
 
@@ -20,8 +19,6 @@ std::shared_ptr<std::vector<uint8>> readScreenPixels(const Size& size)
     // Rows of RGBA are always 4-byte aligned, but the pack state may have
     // been changed by someone else.
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    // The driver runs the queued draws here; see PainterOGL1::drawArrays.
-    stdext::leak_check_pause pause;
     glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_BYTE, pixels->data());
     return pixels;
 }

@@ -56,6 +56,14 @@ int LuaInterface::safeCall(int numArgs, int numRets)
     // clang-format off
     VALIDATE(hasIndex(-numArgs-1));
     // clang-format on
+    // Native code that a script called and that runs a script again nests
+    // native frames no Lua limit counts: a handler that re-enters its own
+    // event (a style handler applying the style again) would otherwise
+    // recurse until the native stack overflows.
+    if (m_scriptRunDepth.load(std::memory_order_relaxed) >= MaxScriptRunDepth) {
+        pop(numArgs + 1);
+        throw LuaException("script calls nested too deeply");
+    }
     const int previousStackSize = stackSize();
     const int errorFuncIndex = previousStackSize - numArgs;
 

@@ -315,6 +315,7 @@ private:
     // main thread and read by interruptRunningScript; the request is made
     // and taken under the mutex, which also tells whether the state exists.
     std::atomic<int> m_scriptRunDepth{0};
+    static constexpr int MaxScriptRunDepth = 200;
     std::atomic<unsigned> m_scriptRun{0};
     std::atomic<bool> m_interruptArmed{false};
     std::mutex m_interruptMutex;

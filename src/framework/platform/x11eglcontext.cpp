@@ -117,11 +117,8 @@ public:
 
     void swapBuffers() override
     {
-        if (m_surface != EGL_NO_SURFACE) {
-            // As with GLX: the queued draws run here.
-            stdext::leak_check_pause pause;
+        if (m_surface != EGL_NO_SURFACE)
             eglSwapBuffers(m_display, m_surface);
-        }
     }
 
     void setSwapInterval(int interval) override

@@ -103,12 +103,8 @@ public:
 
     void swapBuffers() override
     {
-        if (m_window && m_context) {
-            // Mesa's software driver runs the frame's queued draws here and
-            // keeps what it generates for a draw of a new kind for good.
-            stdext::leak_check_pause pause;
+        if (m_window && m_context)
             glXSwapBuffers(m_display, m_window);
-        }
     }
 
     void setSwapInterval(int interval) override

@@ -1,10 +1,13 @@
 #include "uibindings.h"
-#include "uilayout.h"
+#include "uianchorlayout.h"
+#include "uiboxlayout.h"
+#include "uigridlayout.h"
 #include "uimanager.h"
 #include "uiwidget.h"
 
 #include <framework/luaengine/luabindings.h>
 #include <framework/luaengine/luaqzmlcasts.h>
+#include <framework/qzml/qzmlnode.h>
 
 namespace {
 
@@ -13,6 +16,8 @@ void registerUiManagerSingleton()
     LuaSingleton("g_ui", &g_ui)
         .function("clickWidget", &UIManager::clickWidget)
         .function("getRootWidget", &UIManager::getRootWidget)
+        .function("getStyle", &UIManager::getStyle)
+        .function("getStyleClass", &UIManager::getStyleClass)
         .function("getDraggingWidget", &UIManager::getDraggingWidget)
         .function("getPressedWidget", &UIManager::getPressedWidget)
         .function("setDebugBoxesDrawing", &UIManager::setDebugBoxesDrawing)
@@ -36,6 +41,8 @@ void registerWidgetClass()
         .method("moveChildToIndex", &UIWidget::moveChildToIndex)
         .method("lockChild", &UIWidget::lockChild)
         .method("unlockChild", &UIWidget::unlockChild)
+        .method("mergeStyle", &UIWidget::mergeStyle)
+        .method("applyStyle", &UIWidget::applyStyle)
         .method("addAnchor", &UIWidget::addAnchor)
         .method("removeAnchor", &UIWidget::removeAnchor)
         .method("fill", &UIWidget::fill)
@@ -60,6 +67,8 @@ void registerWidgetClass()
         .method("setParent", &UIWidget::setParent)
         .method("setLayout", &UIWidget::setLayout)
         .method("setRect", &UIWidget::setRect)
+        .method("setStyle", &UIWidget::setStyle)
+        .method("setStyleFromNode", &UIWidget::setStyleFromNode)
         .method("setEnabled", &UIWidget::setEnabled)
         .method("setVisible", &UIWidget::setVisible)
         .method("setOn", &UIWidget::setOn)
@@ -185,14 +194,64 @@ void registerWidgetClass()
         .method("getPaddingBottom", &UIWidget::getPaddingBottom)
         .method("getPaddingLeft", &UIWidget::getPaddingLeft)
         .method("getOpacity", &UIWidget::getOpacity)
-        .method("getRotation", &UIWidget::getRotation);
+        .method("getRotation", &UIWidget::getRotation)
+        .method("setTextAlign", &UIWidget::setTextAlign)
+        .method("getTextAlign", &UIWidget::getTextAlign);
 }
 
 void registerLayoutClasses()
 {
-    // Scripts reach a widget's layout; its operations come with the layouts.
-    LuaClass<UILayout>();
-    LuaClass<UIAnchorLayout, UILayout>();
+    LuaClass<UILayout>()
+        .method("update", &UILayout::update)
+        .method("updateLater", &UILayout::updateLater)
+        .method("applyStyle", &UILayout::applyStyle)
+        .method("addWidget", &UILayout::addWidget)
+        .method("removeWidget", &UILayout::removeWidget)
+        .method("disableUpdates", &UILayout::disableUpdates)
+        .method("enableUpdates", &UILayout::enableUpdates)
+        .method("setParent", &UILayout::setParent)
+        .method("getParentWidget", &UILayout::getParentWidget)
+        .method("isUpdateDisabled", &UILayout::isUpdateDisabled)
+        .method("isUpdating", &UILayout::isUpdating)
+        .method("isUIAnchorLayout", &UILayout::isUIAnchorLayout)
+        .method("isUIBoxLayout", &UILayout::isUIBoxLayout)
+        .method("isUIHorizontalLayout", &UILayout::isUIHorizontalLayout)
+        .method("isUIVerticalLayout", &UILayout::isUIVerticalLayout)
+        .method("isUIGridLayout", &UILayout::isUIGridLayout);
+
+    LuaClass<UIBoxLayout, UILayout>()
+        .method("setSpacing", &UIBoxLayout::setSpacing)
+        .method("setFitChildren", &UIBoxLayout::setFitChildren);
+
+    LuaClass<UIVerticalLayout, UIBoxLayout>()
+        .staticFunction("create", &UIVerticalLayout::create)
+        .method("setAlignBottom", &UIVerticalLayout::setAlignBottom)
+        .method("isAlignBottom", &UIVerticalLayout::isAlignBottom);
+
+    LuaClass<UIHorizontalLayout, UIBoxLayout>()
+        .staticFunction("create", &UIHorizontalLayout::create)
+        .method("setAlignRight", &UIHorizontalLayout::setAlignRight);
+
+    LuaClass<UIGridLayout, UILayout>()
+        .staticFunction("create", &UIGridLayout::create)
+        .method("setCellSize", &UIGridLayout::setCellSize)
+        .method("setCellWidth", &UIGridLayout::setCellWidth)
+        .method("setCellHeight", &UIGridLayout::setCellHeight)
+        .method("setCellSpacing", &UIGridLayout::setCellSpacing)
+        .method("setFlow", &UIGridLayout::setFlow)
+        .method("setNumColumns", &UIGridLayout::setNumColumns)
+        .method("setNumLines", &UIGridLayout::setNumLines)
+        .method("getNumColumns", &UIGridLayout::getNumColumns)
+        .method("getNumLines", &UIGridLayout::getNumLines)
+        .method("getCellSize", &UIGridLayout::getCellSize)
+        .method("getCellSpacing", &UIGridLayout::getCellSpacing)
+        .method("isUIGridLayout", &UIGridLayout::isUIGridLayout);
+
+    LuaClass<UIAnchorLayout, UILayout>()
+        .staticFunction("create", &UIAnchorLayout::create)
+        .method("removeAnchors", &UIAnchorLayout::removeAnchors)
+        .method("centerIn", &UIAnchorLayout::centerIn)
+        .method("fill", &UIAnchorLayout::fill);
 }
 
 } // namespace

@@ -6,6 +6,10 @@
 #include <framework/luaengine/luainterface.h>
 #include <framework/platform/inputevent.h>
 #include <framework/platform/platformwindow.h>
+#include <framework/qzml/qzmlexception.h>
+#include <framework/qzml/qzmlnode.h>
+#include <framework/stdext/format.h>
+#include <framework/stdext/string.h>
 
 #include <algorithm>
 #include <cmath>
@@ -62,6 +66,7 @@ void UIManager::terminate()
     m_pressedWidget = nullptr;
     m_destroyedWidgets.clear();
     m_checkEvent = nullptr;
+    m_styles.clear();
 }
 
 void UIManager::render(Fw::DrawPane drawPane)
@@ -356,4 +361,54 @@ void UIManager::checkDestroyedWidgets()
                 g_lua.collectGarbage();
         },
         1);
+}
+
+// ---- styles ---------------------------------------------------------------------------
+
+void UIManager::importStyleFromQZML(const QZMLNodePtr& styleNode)
+{
+    std::vector<std::string> parts = stdext::split(styleNode->tag(), "<");
+    if (parts.size() != 2)
+        throw QZMLException(*styleNode, "not a valid style declaration");
+    std::string name = parts[0], base = parts[1];
+    stdext::trim(name);
+    stdext::trim(base);
+
+    bool unique = false;
+    if (stdext::starts_with(name, "#")) {
+        name.erase(0, 1);
+        unique = true;
+        styleNode->setTag(name);
+        styleNode->writeAt("__unique", true);
+    }
+    // A unique style gives way only to another unique declaration.
+    const QZMLNodePtr old = m_styles[name];
+    if (old && old->valueAt("__unique", false) && !unique)
+        return;
+
+    const QZMLNodePtr baseStyle = getStyle(base);
+    if (!baseStyle)
+        throw QZMLException(*styleNode, stdext::format("base style '%s', is not defined", base));
+    const QZMLNodePtr style = baseStyle->clone();
+    style->merge(styleNode);
+    style->setTag(name);
+    m_styles[name] = style;
+}
+
+QZMLNodePtr UIManager::getStyle(const std::string& styleName)
+{
+    if (auto it = m_styles.find(styleName); it != m_styles.end())
+        return it->second;
+    if (!stdext::starts_with(styleName, "UI"))
+        return nullptr;
+    const QZMLNodePtr style = QZMLNode::create(styleName);
+    style->writeAt("__class", styleName);
+    m_styles[styleName] = style;
+    return style;
+}
+
+std::string UIManager::getStyleClass(const std::string& styleName)
+{
+    const QZMLNodePtr style = getStyle(styleName);
+    return style ? style->valueAt("__class", std::string()) : std::string();
 }

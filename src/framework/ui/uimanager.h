@@ -8,7 +8,11 @@
 #include <framework/util/point.h>
 #include <framework/util/size.h>
 
+#include <framework/qzml/declarations.h>
+
 #include <functional>
+#include <string>
+#include <unordered_map>
 
 struct InputEvent;
 
@@ -74,6 +78,14 @@ public:
     bool isMouseGrabbed() const { return m_mouseReceiver != m_rootWidget; }
     bool isKeyboardGrabbed() const { return m_keyboardReceiver != m_rootWidget; }
     bool isDrawingDebugBoxes() const { return m_drawDebugBoxes; }
+    // One "Name < Base" declaration: the base's keys with the declaration's
+    // over them, registered under the name. Throws on a bad declaration.
+    void importStyleFromQZML(const QZMLNodePtr& styleNode);
+    // The registered style; for an unknown name beginning with "UI" the
+    // implicit style of that widget class; else null.
+    QZMLNodePtr getStyle(const std::string& styleName);
+    std::string getStyleClass(const std::string& styleName);
+
     // Destroyed widgets waiting for the next check.
     std::size_t getDestroyedWidgetCount() const { return m_destroyedWidgets.size(); }
 
@@ -92,6 +104,8 @@ private:
     bool m_hoverUpdateScheduled = false;
     bool m_drawDebugBoxes = false;
     UIWidgetList m_destroyedWidgets;
+    // A null entry is a declaration that failed.
+    std::unordered_map<std::string, QZMLNodePtr> m_styles;
     ScheduledEventPtr m_checkEvent;
 };
 

@@ -1,6 +1,6 @@
 // The widget tree: ownership, the ordered child list with its z-index rule,
 // lookups, destruction and the state bits computed from the tree.
-#include "uilayout.h"
+#include "uianchorlayout.h"
 #include "uimanager.h"
 #include "uiwidgetscript.h"
 
@@ -589,7 +589,10 @@ void UIWidget::updateState(Fw::WidgetState state)
     updateStyle();
     if (!newStatus && hasState(Fw::HoverState)) {
         g_ui.updateHoveredWidget();
-        return;
+        // A hovered widget hidden and shown again before the hover moved on
+        // still has to hear that it is visible, and be bound to its parent.
+        if (state != Fw::HiddenState)
+            return;
     }
     if (state == Fw::HiddenState)
         onVisibilityChange(!newStatus);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "declarations.h"
-#include "uilayout.h"
+#include "uianchorlayout.h"
 
 #include <framework/stdext/fwenums.h>
 #include <framework/luaengine/luaobject.h>
@@ -82,6 +82,16 @@ public:
     // The widget's style node (null until styling sets one) and its name.
     const QZMLNodePtr& getStyle() const { return m_style; }
     std::string getStyleName() const;
+
+    // ---- style -------------------------------------------------------------
+    // A private copy of the style registered under the name.
+    void setStyle(const std::string& styleName);
+    // The node itself becomes the widget's style, state blocks and all.
+    void setStyleFromNode(const QZMLNodePtr& styleNode);
+    void mergeStyle(const QZMLNodePtr& styleNode);
+    // Applies one node now; a failure is logged, and the keys after the
+    // failing one are not applied.
+    void applyStyle(const QZMLNodePtr& styleNode);
 
     void grabMouse();
     void ungrabMouse();
@@ -211,6 +221,10 @@ public:
     void setDraggable(bool draggable) { m_draggable = draggable; }
     void setPhantom(bool phantom) { m_phantom = phantom; }
     void setLootable(bool lootable) { m_lootable = lootable; }
+    // Where the text sits in the widget, and where a box layout puts a
+    // fixed-size child across its axis.
+    void setTextAlign(Fw::AlignmentFlag align) { m_textAlign = align; }
+    Fw::AlignmentFlag getTextAlign() const { return m_textAlign; }
 
     bool isExplicitlyEnabled() const { return m_enabled; }
     bool isExplicitlyVisible() const { return m_visible; }
@@ -241,8 +255,10 @@ public:
     void updateState(Fw::WidgetState state);
     void updateStates();
     void updateChildrenIndexStates();
-    // Re-applies the style of the current states; nothing until styling lands.
-    virtual void updateStyle() {}
+    // Re-applies the state blocks that match the current states, reverting
+    // what the blocks that stopped matching set. Asked for while a style is
+    // being applied, it runs after that application, from the dispatcher.
+    void updateStyle();
 
     // ---- the events (virtual, raised natively and towards scripts) --------
     virtual void onStyleApply(const std::string& styleName, const QZMLNodePtr& styleNode);
@@ -278,6 +294,10 @@ protected:
     template<typename... T> void raiseEvent(const char* event, const T&... args);
     template<typename... T> bool raiseBoolEvent(const char* event, const T&... args);
 
+    // The base keys of a style node: script fields, geometry, flags, the
+    // layout and the anchors.
+    void parseBaseStyle(const QZMLNodePtr& styleNode);
+
     std::string m_id;
     Rect m_rect;
     EdgeGroup m_margin;
@@ -287,8 +307,18 @@ protected:
     float m_opacity = 1.0f;
     float m_rotation = 0.0f;
     QZMLNodePtr m_style;
+    // The combined state blocks of the last updateStyle.
+    QZMLNodePtr m_appliedStateStyle;
+    bool m_applyingStyle = false;
+    bool m_styleUpdatePending = false;
+    // No node with keys has been applied successfully yet: "@" fields and
+    // the first anchors wait for it.
+    bool m_firstStyleApply = true;
 
 private:
+    void parseAnchorKey(const QZMLNodePtr& node, const std::string& command);
+    void parseLayoutKey(const QZMLNodePtr& node);
+
     friend class UIManager;
 
     // The position among the siblings that the z-index allows at or below the limit.
@@ -319,6 +349,7 @@ private:
     int m_states = 0;
     Fw::FocusReason m_lastFocusReason = Fw::ActiveFocusReason;
     Fw::AutoFocusPolicy m_autoFocusPolicy = Fw::AutoFocusLast;
+    Fw::AlignmentFlag m_textAlign = Fw::AlignCenter;
     bool m_clickTimerRunning = false;
     bool m_destroyed = false;
     bool m_enabled = true;

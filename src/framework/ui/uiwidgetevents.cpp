@@ -114,12 +114,6 @@ void UIWidget::setKeyAutoRepeatDelay(uint8 keyCode, int delay)
 
 // ---- base events --------------------------------------------------------------------
 
-void UIWidget::onStyleApply(const std::string& styleName, const QZMLNodePtr& styleNode)
-{
-    raiseEvent("onStyleApply", styleName, styleNode);
-    UIManager::repaint();
-}
-
 void UIWidget::onGeometryChange(const Rect& oldRect, const Rect& newRect)
 {
     for (const UIWidgetPtr& child : UIWidgetList(m_children)) {

@@ -1,7 +1,7 @@
 // Widget geometry (rect, margins, paddings, offsets), its one deferred change
 // event per turn, the entry points into the layouts and the drawing of a
 // subtree: clipping, transform, opacity and the debug outlines.
-#include "uilayout.h"
+#include "uianchorlayout.h"
 #include "uimanager.h"
 #include "uiwidgetscript.h"
 

@@ -7,6 +7,14 @@
 
 #include <framework/luaengine/luainterface.h>
 #include <framework/luaengine/luaqzmlcasts.h>
+#include <framework/qzml/qzmlnode.h>
+
+// The chunk name of a style node's script value ("@name", "&name", "!key"):
+// its file and line and the key, so a Lua error points at the style.
+inline std::string styleChunkName(const QZMLNodePtr& node)
+{
+    return "@" + node->source() + ": [" + node->tag() + "]";
+}
 
 template<typename... T> void UIWidget::raiseEvent(const char* event, const T&... args)
 {

@@ -2,9 +2,15 @@
 
 #include <framework/core/clock.h>
 #include <framework/core/eventdispatcher.h>
+#include <framework/core/logger.h>
 #include <framework/luaengine/luainterface.h>
 #include <framework/platform/inputevent.h>
+#include <framework/platform/platformwindow.h>
+#include <framework/qzml/qzmldocument.h>
+#include <framework/qzml/qzmlnode.h>
 #include <framework/ui/uibindings.h>
+
+#include <sstream>
 
 namespace {
 
@@ -26,17 +32,28 @@ void UiTest::SetUp()
     run("heard = {} function hear(text) heard[#heard + 1] = tostring(text) end");
     g_ui.init();
     g_ui.resize(Size(800, 600));
+    g_logger.setOnLog([this](Fw::LogLevel level, const std::string& message, int64) {
+        if (level == Fw::LogError)
+            m_errors.push_back(message);
+    });
     poll();
 }
 
 void UiTest::TearDown()
 {
+    g_logger.setOnLog({});
     g_ui.terminate();
     // The delayed release of destroyed widgets and every other deferred call.
     advance(5000);
     advance(5000);
     g_lua.clearStack();
     g_lua.terminate();
+}
+
+QZMLNodePtr UiTest::styleOf(const std::string& text)
+{
+    std::istringstream in(text);
+    return QZMLDocument::parse(in, "test.qzui")->children().front();
 }
 
 void UiTest::run(const std::string& code)
@@ -65,6 +82,16 @@ std::string UiTest::heard()
     return text;
 }
 
+std::string UiTest::loggedErrors()
+{
+    poll();
+    std::string text;
+    for (const std::string& line : m_errors)
+        text += line + "\n";
+    m_errors.clear();
+    return text;
+}
+
 void UiTest::advance(int ms)
 {
     s_millis += ms;
@@ -79,6 +106,20 @@ void UiTest::poll()
 
 namespace {
 
+// The window records where the pointer is before it hands an event on, and
+// the manager reads it back from there (hover updates): the tests' events
+// do the same.
+struct WindowPointer : PlatformWindow
+{
+    static void set(const Point& pos) { g_window.*(&WindowPointer::m_inputEvent) = withPos(pos); }
+    static InputEvent withPos(const Point& pos)
+    {
+        InputEvent event = g_window.*(&WindowPointer::m_inputEvent);
+        event.mousePos = pos;
+        return event;
+    }
+};
+
 void dispatch(Fw::InputEventType type, const Point& pos, Fw::MouseButton button, Point& mousePos)
 {
     InputEvent event;
@@ -87,6 +128,7 @@ void dispatch(Fw::InputEventType type, const Point& pos, Fw::MouseButton button,
     event.mouseMoved = pos - mousePos;
     event.mouseButton = button;
     mousePos = pos;
+    WindowPointer::set(pos);
     g_ui.onInputEvent(event);
 }
 

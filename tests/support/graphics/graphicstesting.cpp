@@ -5,7 +5,6 @@
 #include <framework/graphics/texture.h>
 #include <framework/graphics/ogl/painterogl.h>
 #include <framework/platform/platformwindow.h>
-#include <framework/stdext/leakcheck.h>
 
 #include <framework/graphics/opengl.h>
 #ifdef KESTRUNE_GLES
@@ -203,9 +202,6 @@ Rgba pixelAt(int x, int y, int height)
     uint8 rgba[4] = {};
     if (g_painter)
         g_painter->flush();
-    // Mesa's software driver runs the queued draws here, and what it
-    // generates for a draw of a new kind it keeps for good.
-    stdext::leak_check_pause pause;
     glFinish();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
