@@ -39,6 +39,10 @@ class Walker : public Creature
 {
 public:
     explicit Walker(uint32 id) { setId(id); }
+    // The map's work alone is measured: no walks or script events.
+    void onAppear() override {}
+    void onDisappear() override {}
+    void onPositionChange(const Position&, const Position&) override {}
 };
 
 struct MapBench

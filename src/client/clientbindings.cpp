@@ -1,4 +1,5 @@
 #include "clientbindings.h"
+#include "creaturebindings.h"
 #include "creaturesbindings.h"
 #include "effectbindings.h"
 #include "gamebindings.h"
@@ -17,6 +18,7 @@ void registerClientBindings()
 {
     registerGameBindings();
     registerThingBindings();
+    registerCreatureBindings();
     registerMapBindings();
     registerMinimapBindings();
     registerEffectBindings();

@@ -115,3 +115,19 @@ void Game::setLocalPlayer(const CreaturePtr& player)
 {
     m_localPlayer = player;
 }
+
+void Game::setAttackingCreature(const CreaturePtr& creature)
+{
+    m_attackingCreature = creature;
+}
+
+void Game::setFollowingCreature(const CreaturePtr& creature)
+{
+    m_followingCreature = creature;
+}
+
+void Game::cancelAttackAndFollow()
+{
+    m_attackingCreature = nullptr;
+    m_followingCreature = nullptr;
+}

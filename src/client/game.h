@@ -5,7 +5,9 @@
 
 #include <bitset>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 // The game session. Scripts reach it as g_game; its Lua events are fields of
 // that table.
@@ -51,6 +53,25 @@ public:
     const CreaturePtr& getLocalPlayer() const { return m_localPlayer; }
     void setLocalPlayer(const CreaturePtr& player);
 
+    // What the login message and the fight actions leave for the world model
+    // to read; the session fills them.
+    void setServerBeat(int beat) { m_serverBeat = beat; }
+    int getServerBeat() const { return m_serverBeat; }
+    void setLevelLimit(int limit) { m_levelLimit = limit; }
+    int getLevelLimit() const { return m_levelLimit; }
+    void setAttackingCreature(const CreaturePtr& creature);
+    const CreaturePtr& getAttackingCreature() const { return m_attackingCreature; }
+    void setFollowingCreature(const CreaturePtr& creature);
+    const CreaturePtr& getFollowingCreature() const { return m_followingCreature; }
+    // Stops attacking and following.
+    void cancelAttackAndFollow();
+    // Monsters of these names carry the quest mark.
+    void setMarkedQuestMonsters(const std::vector<std::string>& names)
+    {
+        m_markedQuestMonsters = std::set<std::string>(names.begin(), names.end());
+    }
+    bool isMarkedQuestMonster(const std::string& name) const { return m_markedQuestMonsters.contains(name); }
+
     // The open containers by id; an id without one answers none.
     ContainerPtr getContainer(int id);
     void setContainer(int id, const ContainerPtr& container);
@@ -61,6 +82,11 @@ private:
 
     std::map<int, ContainerPtr> m_containers;
     CreaturePtr m_localPlayer;
+    CreaturePtr m_attackingCreature;
+    CreaturePtr m_followingCreature;
+    std::set<std::string> m_markedQuestMonsters;
+    int m_serverBeat = 50;
+    int m_levelLimit = 45;
     std::bitset<Dvk::LastGameFeature> m_features;
     int m_protocolVersion = 0;
     int m_clientVersion = 0;

@@ -108,8 +108,4 @@ void registerMapBindings()
         .method("setWidget", &Tile::setWidget)
         .method("getWidget", &Tile::getWidget)
         .method("removeWidget", &Tile::removeWidget);
-
-    // The kinds of things only the map holds cross as their own classes;
-    // their issues add their functions.
-    LuaClass<Creature, Thing>().method("getName", &Creature::getName);
 }

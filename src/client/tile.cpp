@@ -526,7 +526,7 @@ CreaturePtr Tile::topCreature(const std::vector<std::string>* names) const
             for (const CreaturePtr& creature : neighbour->getCreatures()) {
                 const int duration = creature->getStepDuration(true);
                 if (creature->isWalking() && creature->getLastStepFromPosition() == m_position && duration > 0 &&
-                    float(creature->getStepTicksElapsed()) / float(duration) < 0.75f)
+                    float(creature->getWalkTicksElapsed()) / float(duration) < 0.75f)
                     leaving = creature;
             }
         }

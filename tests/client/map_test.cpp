@@ -47,6 +47,8 @@ public:
     explicit Named(uint32 id) { setId(id); }
     void onAppear() override {}
     void onDisappear() override {}
+    // Not a script class: it raises no script events.
+    void onPositionChange(const Position&, const Position&) override {}
 };
 
 CreaturePtr creatureAt(uint32 id, const Position& pos)

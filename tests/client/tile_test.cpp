@@ -13,6 +13,7 @@
 #include <client/thingtypemanager.h>
 #include <client/tile.h>
 #include <framework/graphics/graphics.h>
+#include <framework/luaengine/luabindings.h>
 
 #include <map>
 
@@ -133,6 +134,8 @@ public:
     }
     void onAppear() override { ++appeared; }
     void onDisappear() override { ++disappeared; }
+    // Not a script class: it raises no script events.
+    void onPositionChange(const Position&, const Position&) override {}
     int appeared = 0, disappeared = 0;
 
 private:
@@ -387,11 +390,15 @@ TEST_F(TileTest, TopCreatureLocalPlayerWhitelistAndLeavingWalker)
     const BeingPtr leaving(new Being(4, "leaving"));
     g_map.createTile(Position(51, 51, 7))->addThing(leaving);
     stepClockTo(1000);
-    leaving->beginStep(Position(50, 50, 7), 400);
+    // 100 x 1000 / 250: a step of 400 ms.
+    leaving->setSpeedFormula(0, 0, 250);
+    leaving->walk(Position(50, 50, 7), Position(51, 51, 7));
     stepClockTo(1299);
     EXPECT_EQ(empty->getTopCreature(), leaving);
     stepClockTo(1300);
     EXPECT_FALSE(empty->getTopCreature());
+    // Off its walking tile, which would hold it otherwise.
+    leaving->stopWalk();
     const CreaturePtr incoming(new Creature);
     empty->addWalkingCreature(incoming);
     EXPECT_EQ(empty->getTopCreature(), incoming);
@@ -414,7 +421,7 @@ TEST_F(TileTest, WalkablePathableAndSurfaceQuestions)
     const BeingPtr monster(new Being(9, "m", true)), npc(new Being(10, "n"));
     tile->addThing(monster);
     EXPECT_FALSE(tile->isWalkable());
-    monster->beginStep(Position(61, 60, 7), 100);
+    monster->walk(Position(61, 60, 7), Position(60, 60, 7));
     EXPECT_TRUE(tile->isWalkable());
     tile->addThing(npc);
     EXPECT_FALSE(tile->isWalkable());
@@ -435,6 +442,7 @@ TEST_F(TileTest, WalkablePathableAndSurfaceQuestions)
     EXPECT_TRUE(full->isFullGround() && full->isFullyOpaque() && full->isSingleDimension());
     full->addThing(Item::create(Corpse));
     EXPECT_FALSE(full->isSingleDimension());
+    monster->stopWalk();
 }
 
 TEST_F(TileTest, TranslucentItemsLightTheTileBelow)
@@ -717,7 +725,7 @@ TEST_F(TileTest, EffectsAndWalkingCreaturesDrawInTheirPasses)
     tile->addThing(standing);
     const BeingPtr walker(new Being(8, "walker"));
     tile->addThing(walker);
-    walker->beginStep(Position(79, 80, 7), 1000);
+    walker->walk(Position(79, 80, 7), Position(80, 80, 7));
 
     tile->draw(Point(100, 100), 1.0f, Tile::DrawGround | Tile::DrawCreatures | Tile::DrawEffects | Tile::DrawAnimations,
                Position(), Point(), 32);
@@ -741,6 +749,7 @@ TEST_F(TileTest, EffectsAndWalkingCreaturesDrawInTheirPasses)
         drawn.emplace_back(d.name, d.dest);
     EXPECT_EQ(drawn,
               (std::vector<std::pair<std::string, Point>>{{"walker", Point(90, 90)}, {"standing", Point(90, 90)}}));
+    walker->stopWalk();
     g_map.setCentralPosition(Position());
     g_map.setAwareRange(AwareRange());
 }
@@ -831,6 +840,9 @@ TEST_F(TileTest, RidersAboveShowTheirMountsProjection)
             s_drawn.push_back({getName() + "#" + std::to_string(getOutfit().getId()), dest, Color(), 1.0f});
         }
     };
+    // Script classes: a creature's new outfit is announced to scripts.
+    LuaClass<Being, Creature>();
+    LuaClass<Rider, Being>();
     const TilePtr& tile = g_map.createTile(Position(60, 60, 7));
     tile->addThing(Item::create(Ground));
     const stdext::shared_object_ptr<Rider> high(new Rider(1, "high")), plain(new Rider(2, "plain"));

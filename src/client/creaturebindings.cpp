@@ -1,0 +1,69 @@
+#include "creaturebindings.h"
+#include "gamevaluecasts.h"
+#include "monster.h"
+#include "npc.h"
+#include "player.h"
+
+#include <framework/luaengine/luabindings.h>
+
+void registerCreatureBindings()
+{
+    LuaClass<Creature, Thing>()
+        .staticFunction("create", &Creature::create)
+        .method("getId", &Creature::getId)
+        .method("getName", &Creature::getName)
+        .method("getHealthPercent", &Creature::getHealthPercent)
+        .method("getLevel", &Creature::getLevel)
+        .method("getSpeed", &Creature::getSpeed)
+        .method("getBaseSpeed", &Creature::getBaseSpeed)
+        .method("getSkull", &Creature::getSkull)
+        .method("getShield", &Creature::getShield)
+        .method("getPartyId", &Creature::getPartyId)
+        .method("getSupport", &Creature::getSupport)
+        .method("getEmblem", &Creature::getEmblem)
+        .method("getIcon", &Creature::getIcon)
+        .method("setOutfit", &Creature::setOutfit)
+        .method("getOutfit", &Creature::getOutfit)
+        .method("setOutfitColor", &Creature::setOutfitColor)
+        .method("getDirection", &Creature::getDirection)
+        .method("getStepDuration", &Creature::getStepDuration)
+        .method("getStepProgress", &Creature::getStepProgress)
+        .method("getWalkTicksElapsed", &Creature::getWalkTicksElapsed)
+        .method("getStepTicksLeft", &Creature::getStepTicksLeft)
+        .method("setName", &Creature::setName)
+        .method("setDirection", &Creature::setDirection)
+        .method("setSkullTexture", &Creature::setSkullTexture)
+        .method("setHpBarSkinTexture", &Creature::setHpBarSkinTexture)
+        .method("setCrownTexture", &Creature::setCrownTexture)
+        .method("setShieldTexture", &Creature::setShieldTexture)
+        .method("setEmblemTexture", &Creature::setEmblemTexture)
+        .method("setIconTexture", &Creature::setIconTexture)
+        .method("setPvpIconTexture", &Creature::setPvpIconTexture)
+        .method("setDirectionArrowTexture", &Creature::setDirectionArrowTexture)
+        .method("showStaticSquare", &Creature::showStaticSquare)
+        .method("hideStaticSquare", &Creature::hideStaticSquare)
+        .method("hasStaticSquare", &Creature::hasStaticSquare)
+        .method("isWalking", &Creature::isWalking)
+        .method("isInvisible", &Creature::isInvisible)
+        .method("isDead", &Creature::isDead)
+        .method("isRemoved", &Creature::isRemoved)
+        .method("canBeSeen", &Creature::canBeSeen)
+        .method("isQuillo", &Creature::isQuillo)
+        .method("isCamera", &Creature::isCamera)
+        .method("jump", &Creature::jump)
+        .method("setShowDirectionArrow", &Creature::setShowDirectionArrow)
+        .method("getBossBarColor", &Creature::getBossBarColor)
+        .method("setBossBarColor", &Creature::setBossBarColor)
+        .method("getBarrierPercent", &Creature::getBarrierPercent)
+        .method("getEnergyPercent", &Creature::getEnergyPercent)
+        .method("setCustomHpBarImage", &Creature::setCustomHpBarImage)
+        .method("setCustomHpBarFont", &Creature::setCustomHpBarFont)
+        .method("hasBossStatsBar", &Creature::hasBossStatsBar)
+        .method("getWalkOffset", &Creature::getWalkOffset)
+        .method("setHealthBarSkin", &Creature::setHealthBarSkin)
+        .method("setRankedCrown", &Creature::setRankedCrown);
+
+    LuaClass<Player, Creature>();
+    LuaClass<Npc, Creature>();
+    LuaClass<Monster, Creature>();
+}
