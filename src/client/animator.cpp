@@ -1,13 +1,14 @@
 #include "animator.h"
 
 #include <framework/core/clock.h>
-#include <framework/core/filestream.h>
+#include <framework/core/bytereader.h>
 #include <framework/stdext/exception.h>
 #include <framework/stdext/format.h>
 #include <framework/stdext/math.h>
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 
 namespace {
 
@@ -21,6 +22,11 @@ int clampDuration(uint32 ms)
 
 void Animator::unserialize(int animationPhases, FileStream& fin)
 {
+    ByteReader::readStream(fin, [&](ByteReader& reader) { unserialize(animationPhases, reader); });
+}
+
+void Animator::unserialize(int animationPhases, ByteReader& fin)
+{
     if (animationPhases < 1 || animationPhases > 255)
         throw stdext::exception(stdext::format("invalid animation phase count %d", animationPhases));
     m_animationPhases = animationPhases;
@@ -31,18 +37,16 @@ void Animator::unserialize(int animationPhases, FileStream& fin)
         throw stdext::exception(
             stdext::format("invalid animator start phase %d of %d phases", m_startPhase, animationPhases));
 
-    m_phaseDurations.clear();
-    m_phaseDurations.reserve(animationPhases);
     uint64 total = 0;
-    for (int i = 0; i < animationPhases; ++i) {
+    m_phaseDurations = stdext::arena_array<std::pair<int, int>>(animationPhases, [&](std::size_t i) {
         const uint32 minimum = fin.getU32();
         const uint32 maximum = fin.getU32();
         if (maximum < minimum)
             throw stdext::exception(
                 stdext::format("invalid animator phase %d: maximum %u below minimum %u", i, maximum, minimum));
         total += maximum;
-        m_phaseDurations.emplace_back(clampDuration(minimum), clampDuration(maximum));
-    }
+        return std::make_pair(clampDuration(minimum), clampDuration(maximum));
+    });
     if (!m_async && total == 0)
         throw stdext::exception("invalid synchronous animator: its phases last 0 ms");
 
@@ -56,7 +60,9 @@ void Animator::unserialize(int animationPhases, FileStream& fin)
 
 int Animator::getPhaseDuration(int phase) const
 {
-    const auto& [minimum, maximum] = m_phaseDurations.at(phase);
+    if (phase < 0 || static_cast<std::size_t>(phase) >= m_phaseDurations.size())
+        throw std::out_of_range(stdext::format("animator phase %d of %d", phase, m_phaseDurations.size()));
+    const auto& [minimum, maximum] = m_phaseDurations[phase];
     return minimum == maximum ? minimum : stdext::random_range(minimum, maximum);
 }
 

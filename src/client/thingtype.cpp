@@ -2,7 +2,7 @@
 #include "animator.h"
 #include "game.h"
 
-#include <framework/core/filestream.h>
+#include <framework/core/bytereader.h>
 #include <framework/qzml/qzml.h>
 #include <framework/stdext/exception.h>
 #include <framework/stdext/format.h>
@@ -76,7 +76,7 @@ uint8 translateThingAttr(uint8 code, int clientVersion)
 
 // ---- FrameGroup ----------------------------------------------------------------
 
-void FrameGroup::unserialize(uint16 id, ThingCategory category, FileStream& fin, const DatFormat& format)
+void FrameGroup::unserialize(uint16 id, ThingCategory category, ByteReader& fin, const DatFormat& format)
 {
     const int width = fin.getU8();
     const int height = fin.getU8();
@@ -112,9 +112,16 @@ void FrameGroup::unserialize(uint16 id, ThingCategory category, FileStream& fin,
         uint64(width) * height * m_layers * m_numPatternX * m_numPatternY * m_numPatternZ * m_animationPhases;
     if (count > MaxSprites)
         throw stdext::exception("a thing type has more than 4096 sprites");
-    m_spritesIndex.resize(count);
-    for (uint64 i = 0; i < count; ++i)
-        m_spritesIndex[i] = format.spriteIdsU32 ? static_cast<int>(fin.getU32()) : fin.getU16();
+    // The whole list is checked at once, so the ids are read unchecked and
+    // nothing is allocated for a list the file cannot hold.
+    const std::size_t idSize = format.spriteIdsU32 ? 4 : 2;
+    const uint8* ids = fin.take(count * idSize);
+    if (format.spriteIdsU32)
+        m_spritesIndex = stdext::arena_array<int>(
+            count, [ids](std::size_t i) { return static_cast<int>(stdext::readLE32(ids + i * 4)); });
+    else
+        m_spritesIndex =
+            stdext::arena_array<int>(count, [ids](std::size_t i) { return int(stdext::readLE16(ids + i * 2)); });
 }
 
 int FrameGroup::getSpriteIndex(int w, int h, int layer, int xPattern, int yPattern, int zPattern, int phase) const
@@ -132,6 +139,11 @@ int FrameGroup::getSpriteIndex(int w, int h, int layer, int xPattern, int yPatte
 // ---- ThingType -----------------------------------------------------------------
 
 void ThingType::unserialize(uint16 id, ThingCategory category, FileStream& fin, const DatFormat& format)
+{
+    ByteReader::readStream(fin, [&](ByteReader& reader) { unserialize(id, category, reader, format); });
+}
+
+void ThingType::unserialize(uint16 id, ThingCategory category, ByteReader& fin, const DatFormat& format)
 {
     m_id = id;
     m_category = category;
@@ -162,7 +174,7 @@ void ThingType::unserialize(uint16 id, ThingCategory category, FileStream& fin, 
     }
 }
 
-void ThingType::readAttribute(uint8 attr, FileStream& fin, const DatFormat& format)
+void ThingType::readAttribute(uint8 attr, ByteReader& fin, const DatFormat& format)
 {
     switch (attr) {
     case ThingAttrGround:
@@ -193,13 +205,13 @@ void ThingType::readAttribute(uint8 attr, FileStream& fin, const DatFormat& form
         m_attrs.set(attr);
         break;
     case ThingAttrMarket: {
-        auto market = std::make_unique<MarketData>();
-        market->category = fin.getU16();
-        market->tradeAs = fin.getU16();
-        market->showAs = fin.getU16();
-        market->name = fin.getString();
-        market->restrictVocation = fin.getU16();
-        market->requiredLevel = fin.getU16();
+        MarketData market;
+        market.category = fin.getU16();
+        market.tradeAs = fin.getU16();
+        market.showAs = fin.getU16();
+        market.name = fin.getString();
+        market.restrictVocation = fin.getU16();
+        market.requiredLevel = fin.getU16();
         m_market = std::move(market);
         m_attrs.set(attr);
         break;
@@ -298,7 +310,7 @@ Light ThingType::getLight() const
 
 MarketData ThingType::getMarketData() const
 {
-    return isMarketable() && m_market ? *m_market : MarketData();
+    return isMarketable() ? m_market : MarketData();
 }
 
 FrameGroupPtr ThingType::getFrameGroup(FrameGroupType type) const
@@ -363,7 +375,10 @@ int ThingType::getAnimationPhases(FrameGroupType type) const
 }
 std::vector<int> ThingType::getSprites(FrameGroupType type) const
 {
-    return ofGroup<std::vector<int>>(*this, type, [](const FrameGroup& g) { return g.getSprites(); });
+    return ofGroup<std::vector<int>>(*this, type, [](const FrameGroup& g) {
+        const std::span<const int> sprites = g.getSprites();
+        return std::vector<int>(sprites.begin(), sprites.end());
+    });
 }
 
 AnimatorPtr ThingType::getIdleAnimator() const
@@ -385,7 +400,5 @@ uint16 ThingType::getClippedEffect(int direction) const
     if (direction < 0 || direction > 7)
         return 0;
     // The diagonals show the west effect.
-    const uint8 key = static_cast<uint8>(std::min(direction, 3));
-    const auto it = m_clippedEffects.find(key);
-    return it == m_clippedEffects.end() ? 0 : it->second;
+    return m_clippedEffects[std::min(direction, 3)];
 }

@@ -7,17 +7,18 @@
 #include <framework/graphics/declarations.h>
 #include <framework/luaengine/luaobject.h>
 #include <framework/qzml/declarations.h>
+#include <framework/stdext/arena.h>
 #include <framework/util/point.h>
 #include <framework/util/rect.h>
 #include <framework/util/size.h>
 
 #include <array>
 #include <bitset>
-#include <map>
-#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+class ByteReader;
 class FileStream;
 class LightView;
 
@@ -42,7 +43,7 @@ uint8 translateThingAttr(uint8 fileCode, int clientVersion);
 // atlases drawing builds from it: one texture per phase holding every frame
 // (layer and pattern combination), each frame's cell and the box of its
 // visible pixels.
-class FrameGroup : public LuaObject
+class FrameGroup : public LuaObject, public stdext::arena_object
 {
 public:
     enum { MaxSprites = 4096, MaxCellsPerSide = 32, MaxAtlasCells = 1024 };
@@ -75,7 +76,7 @@ public:
 
     // Reads the group's grid after its type byte. Zero or oversized
     // dimensions and more than 4096 sprites are refused with stdext::exception.
-    void unserialize(uint16 id, ThingCategory category, FileStream& fin, const DatFormat& format);
+    void unserialize(uint16 id, ThingCategory category, ByteReader& fin, const DatFormat& format);
 
     FrameGroupType getType() const { return m_type; }
     void setType(FrameGroupType type) { m_type = type; }
@@ -90,7 +91,7 @@ public:
     int getNumPatternZ() const { return m_numPatternZ; }
     int getAnimationPhases() const { return m_animationPhases; }
     const AnimatorPtr& getAnimator() const { return m_animator; }
-    const std::vector<int>& getSprites() const { return m_spritesIndex; }
+    std::span<const int> getSprites() const { return m_spritesIndex.span(); }
     // The sprite list's index of a cell; (w, h) count from the bottom-right.
     int getSpriteIndex(int w, int h, int layer, int xPattern, int yPattern, int zPattern, int phase) const;
 
@@ -124,7 +125,7 @@ private:
     int m_numPatternZ = 0;
     int m_animationPhases = 0;
     AnimatorPtr m_animator;
-    std::vector<int> m_spritesIndex;
+    stdext::arena_array<int> m_spritesIndex;
     std::string m_image;
     // The owner holds the group, so the group only points back.
     ThingType* m_thingType = nullptr;
@@ -135,12 +136,15 @@ private:
 
 // The appearance of one item, creature outfit, effect or missile: its
 // attributes and its frame groups. A new type is null (never read) until the
-// data file fills it.
-class ThingType : public LuaObject
+// data file fills it. The types of one data file share an arena (see
+// readDat), so loading and dropping them makes no allocation per type.
+class ThingType : public LuaObject, public stdext::arena_object
 {
 public:
     // Reads one record of the data file: its attributes up to 255, then its
     // frame groups. Throws stdext::exception on data it cannot read.
+    void unserialize(uint16 id, ThingCategory category, ByteReader& fin, const DatFormat& format);
+    // The same from the stream's position, which moves past what was read.
     void unserialize(uint16 id, ThingCategory category, FileStream& fin, const DatFormat& format);
     // Applies the overrides of one type's node of the overrides file.
     void unserializeQzml(const QZMLNodePtr& node);
@@ -257,7 +261,7 @@ public:
 
 private:
     // Reads the payload of one stored attribute code and keeps its value.
-    void readAttribute(uint8 attr, FileStream& fin, const DatFormat& format);
+    void readAttribute(uint8 attr, ByteReader& fin, const DatFormat& format);
     void setValue(uint8 attr, uint16 value);
 
     ThingCategory m_category = ThingInvalidCategory;
@@ -269,7 +273,7 @@ private:
     std::bitset<256> m_attrs;
     std::array<uint16, 7> m_values{};
     Light m_light;
-    std::unique_ptr<MarketData> m_market;
+    MarketData m_market;
     std::array<FrameGroupPtr, FrameGroupTypeCount> m_frameGroups;
 
     Point m_displacement;
@@ -282,7 +286,8 @@ private:
     bool m_drawCooldownBg = false;
     std::string m_cooldownGroup;
 
-    std::map<uint8, uint16> m_clippedEffects;
+    // North, east, south and west; 0 where none is set.
+    std::array<uint16, 4> m_clippedEffects{};
     Point m_clippedEffectOffset;
     Point m_healthBarOffset;
     Point m_nameOffset;

@@ -2,7 +2,7 @@
 #include "game.h"
 #include "itemtype.h"
 
-#include <framework/core/filestream.h>
+#include <framework/core/bytereader.h>
 #include <framework/core/logger.h>
 #include <framework/core/resourcemanager.h>
 #include <framework/luaengine/luainterface.h>
@@ -14,6 +14,13 @@ ThingTypeManager g_things;
 
 void readDat(FileStream& fin, const DatFormat& format, const ThingTypePtr& nullType, DatTables& tables)
 {
+    ByteReader::readStream(fin, [&](ByteReader& reader) { readDat(reader, format, nullType, tables); });
+}
+
+void readDat(ByteReader& fin, const DatFormat& format, const ThingTypePtr& nullType, DatTables& tables)
+{
+    // Every type, group, animator and sprite list of the file in one arena.
+    const stdext::arena::scope arena;
     tables.signature = fin.getU32();
     for (ThingTypeList& table : tables.types) {
         const int count = fin.getU16();
@@ -59,8 +66,10 @@ bool ThingTypeManager::loadDat(std::string file)
     m_tables.signature = 0;
     try {
         file = g_resources.guessFilePath(file, "kdpx");
-        const FileStreamPtr fin = g_resources.openCipheredFile(file);
-        readDat(*fin, DatFormat::current(), m_nullThingType, m_tables);
+        const std::string content = g_resources.readCipheredFileContents(file);
+        const std::string name = g_resources.resolvePath(file);
+        ByteReader fin(name, content);
+        readDat(fin, DatFormat::current(), m_nullThingType, m_tables);
         m_datLoaded = true;
         g_lua.callGlobalField("g_things", "onLoadDat", file);
         return true;

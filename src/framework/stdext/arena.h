@@ -1,0 +1,126 @@
+#pragma once
+
+// Storage for many small objects that are made together and mostly die
+// together, such as the tens of thousands of thing types of one data file.
+// Made one by one on the heap, they cost a malloc each, and a reload frees
+// them all into lists the next load searches again; the arena hands out
+// consecutive bytes of large blocks instead and frees the blocks when the
+// last of its objects is gone, whichever thread lets it go.
+//
+// A class opts in by deriving from arena_object; its objects then come from
+// the arena of the scope open on the making thread, and from the heap where
+// none is open. Objects need no more than 16-byte alignment.
+
+#include "types.h"
+
+#include <atomic>
+#include <cstddef>
+#include <new>
+#include <span>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace stdext {
+
+class arena
+{
+public:
+    // While it lives, allocate on this thread takes from a new arena. The
+    // arena outlives the scope as long as objects made in it live.
+    class scope
+    {
+    public:
+        scope();
+        ~scope();
+        scope(const scope&) = delete;
+        scope& operator=(const scope&) = delete;
+
+    private:
+        arena* m_arena;
+        arena* m_previous;
+    };
+
+    // From the open arena, else from the heap; give it back with release.
+    static void* allocate(std::size_t size);
+    static void release(void* block) noexcept;
+
+private:
+    arena() = default;
+    ~arena();
+    void* take(std::size_t size);
+    // Ends the life of one of the arena's allocations (or of the scope's own
+    // share); the last one frees the arena.
+    void drop(int64 count) noexcept;
+
+    std::vector<std::byte*> m_blocks;
+    std::byte* m_next = nullptr;
+    std::byte* m_end = nullptr;
+    // Counted without atomics while the scope is open and added when it
+    // closes; until then the live count holds a bias no release can reach.
+    int64 m_made = 0;
+    std::atomic<int64> m_live;
+};
+
+// The base that makes a class's objects arena objects.
+struct arena_object
+{
+    static void* operator new(std::size_t size) { return arena::allocate(size); }
+    static void operator delete(void* block) noexcept { arena::release(block); }
+};
+
+// A fixed-size array of plain values in the arena of the scope open when it
+// was made (or on the heap), for the lists inside arena objects.
+template<typename T> class arena_array
+{
+    static_assert(std::is_trivially_copy_constructible_v<T> && std::is_trivially_destructible_v<T>,
+                  "arena_array holds plain values only");
+
+public:
+    arena_array() = default;
+    // count values, the i-th made by make(i); what make throws is passed on.
+    template<typename F> arena_array(std::size_t count, F&& make) : m_size(count)
+    {
+        if (count == 0)
+            return;
+        m_data = static_cast<T*>(arena::allocate(count * sizeof(T)));
+        try {
+            for (std::size_t i = 0; i < count; ++i)
+                new (m_data + i) T(make(i));
+        } catch (...) {
+            arena::release(m_data);
+            throw;
+        }
+    }
+    arena_array(std::span<const T> values) : arena_array(values.size(), [&](std::size_t i) { return values[i]; }) {}
+    arena_array(const arena_array& other) : arena_array(other.span()) {}
+    arena_array(arena_array&& other) noexcept
+        : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0))
+    {
+    }
+    ~arena_array()
+    {
+        if (m_data)
+            arena::release(m_data);
+    }
+    arena_array& operator=(arena_array other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+        return *this;
+    }
+
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    const T* data() const { return m_data; }
+    const T& operator[](std::size_t i) const { return m_data[i]; }
+    const T* begin() const { return m_data; }
+    const T* end() const { return m_data + m_size; }
+    std::span<const T> span() const { return {m_data, m_size}; }
+
+private:
+    T* m_data = nullptr;
+    std::size_t m_size = 0;
+};
+
+} // namespace stdext
