@@ -80,27 +80,29 @@ void FrameGroup::unserialize(uint16 id, ThingCategory category, ByteReader& fin,
 {
     const int width = fin.getU8();
     const int height = fin.getU8();
-    m_size = Size(width, height);
-    if (width > 1 || height > 1) {
-        m_realSize = fin.getU8();
-        m_exactSize = std::min(m_realSize, std::max(width * 32, height * 32));
-    } else {
-        m_realSize = 0;
-        m_exactSize = 32;
-    }
-    m_layers = fin.getU8();
-    m_numPatternX = fin.getU8();
-    m_numPatternY = fin.getU8();
-    m_numPatternZ = format.clientVersion >= 755 ? fin.getU8() : 1;
-    m_animationPhases = fin.getU8();
+    const int realSize = width > 1 || height > 1 ? fin.getU8() : 0;
+    const int layers = fin.getU8();
+    const int patternX = fin.getU8();
+    const int patternY = fin.getU8();
+    const int patternZ = format.clientVersion >= 755 ? fin.getU8() : 1;
+    const int phases = fin.getU8();
 
     // Drawing divides by every one of these and lays the cells out in an
     // atlas of at most 32 cells a side.
-    if (width == 0 || height == 0 || width > MaxCellsPerSide || height > MaxCellsPerSide || m_layers == 0 ||
-        m_numPatternX == 0 || m_numPatternY == 0 || m_numPatternZ == 0 || m_animationPhases == 0)
+    if (width == 0 || height == 0 || width > MaxCellsPerSide || height > MaxCellsPerSide || layers == 0 ||
+        patternX == 0 || patternY == 0 || patternZ == 0 || phases == 0)
         throw stdext::exception(stdext::format(
             "corrupt frame group (id: %d, category: %d, size: %dx%d, layers: %d, patterns: %dx%dx%d, phases: %d)", id,
-            category, width, height, m_layers, m_numPatternX, m_numPatternY, m_numPatternZ, m_animationPhases));
+            category, width, height, layers, patternX, patternY, patternZ, phases));
+    m_width = static_cast<uint8>(width);
+    m_height = static_cast<uint8>(height);
+    m_realSize = static_cast<uint8>(realSize);
+    m_exactSize = static_cast<uint8>(width > 1 || height > 1 ? std::min(realSize, std::max(width, height) * 32) : 32);
+    m_layers = static_cast<uint8>(layers);
+    m_numPatternX = static_cast<uint8>(patternX);
+    m_numPatternY = static_cast<uint8>(patternY);
+    m_numPatternZ = static_cast<uint8>(patternZ);
+    m_animationPhases = static_cast<uint8>(phases);
 
     if (m_animationPhases > 1 && format.animations) {
         m_animator = AnimatorPtr(new Animator);
@@ -108,8 +110,7 @@ void FrameGroup::unserialize(uint16 id, ThingCategory category, ByteReader& fin,
     }
 
     // Seven bytes multiply past 32 bits.
-    const uint64 count =
-        uint64(width) * height * m_layers * m_numPatternX * m_numPatternY * m_numPatternZ * m_animationPhases;
+    const uint64 count = uint64(width) * height * layers * patternX * patternY * patternZ * phases;
     if (count > MaxSprites)
         throw stdext::exception("a thing type has more than 4096 sprites");
     // The whole list is checked at once, so the ids are read unchecked and
@@ -130,9 +131,9 @@ int FrameGroup::getSpriteIndex(int w, int h, int layer, int xPattern, int yPatte
               xPattern) *
                  m_layers +
              layer) *
-                m_size.height() +
+                m_height +
             h) *
-               m_size.width() +
+               m_width +
            w;
 }
 
@@ -166,7 +167,7 @@ void ThingType::unserialize(uint16 id, ThingCategory category, ByteReader& fin, 
         FrameGroupPtr group(new FrameGroup);
         group->setType(type);
         group->setThingType(this);
-        group->setImage(m_image);
+        group->setImage(getImage());
         group->unserialize(id, category, fin, format);
         // No thing asks for a group of another type, so none is kept.
         if (type < FrameGroupTypeCount)
@@ -272,30 +273,39 @@ void ThingType::unserializeQzml(const QZMLNodePtr& node)
             static_cast<void>(child->value<bool>());
             m_attrs.set(ThingAttrNotPreWalkable);
         } else if (tag == "image")
-            m_image = child->value();
+            editExtras().image = child->value();
         else if (tag == "hpbar-offset" || tag == "healthbar-offset")
-            m_healthBarOffset = child->value<Point>();
+            editExtras().healthBarOffset = child->value<Point>();
         else if (tag == "name-offset" || tag == "nick-offset")
-            m_nameOffset = child->value<Point>();
+            editExtras().nameOffset = child->value<Point>();
         else if (tag == "badge-hpbar-offset" || tag == "badge-healthbar-offset")
-            m_badgeHealthBarOffset = child->value<Point>();
+            editExtras().badgeHealthBarOffset = child->value<Point>();
         else if (tag == "badge-name-offset")
-            m_badgeNameOffset = child->value<Point>();
+            editExtras().badgeNameOffset = child->value<Point>();
         else if (tag == "full-ground") {
             m_attrs.set(ThingAttrFullGround, child->value<bool>());
         } else if (tag == "clipped-effect") {
             static const char* const directions[] = {"North", "East", "South", "West"};
             for (const QZMLNodePtr& entry : child->children()) {
                 if (entry->tag() == "offset") {
-                    m_clippedEffectOffset = entry->value<Point>();
+                    editExtras().clippedEffectOffset = entry->value<Point>();
                     continue;
                 }
                 for (uint8 direction = 0; direction < 4; ++direction)
                     if (entry->tag() == directions[direction])
-                        m_clippedEffects[direction] = entry->value<uint16>();
+                        editExtras().clippedEffects[direction] = entry->value<uint16>();
             }
         }
     }
+}
+
+const ThingType::Extras ThingType::s_noExtras;
+
+ThingType::Extras& ThingType::editExtras()
+{
+    if (!m_extras)
+        m_extras = std::make_unique<Extras>();
+    return *m_extras;
 }
 
 uint16 ThingType::getMaxTextLength() const
@@ -400,5 +410,5 @@ uint16 ThingType::getClippedEffect(int direction) const
     if (direction < 0 || direction > 7)
         return 0;
     // The diagonals show the west effect.
-    return m_clippedEffects[std::min(direction, 3)];
+    return extras().clippedEffects[std::min(direction, 3)];
 }
