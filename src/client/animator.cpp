@@ -30,17 +30,19 @@ void Animator::unserialize(int animationPhases, ByteReader& fin)
     if (animationPhases < 1 || animationPhases > 255)
         throw stdext::exception(stdext::format("invalid animation phase count %d", animationPhases));
     m_animationPhases = animationPhases;
-    m_async = fin.getU8() == 0;
-    m_loopCount = fin.getI32();
-    m_startPhase = fin.getI8();
+    const uint8* head = fin.take(6);
+    m_async = head[0] == 0;
+    m_loopCount = static_cast<int32>(stdext::readLE32(head + 1));
+    m_startPhase = static_cast<int8>(head[5]);
     if (m_startPhase < -1 || m_startPhase >= animationPhases)
         throw stdext::exception(
             stdext::format("invalid animator start phase %d of %d phases", m_startPhase, animationPhases));
 
     uint64 total = 0;
     m_phaseDurations = stdext::arena_array<std::pair<int, int>>(animationPhases, [&](std::size_t i) {
-        const uint32 minimum = fin.getU32();
-        const uint32 maximum = fin.getU32();
+        const uint8* phase = fin.take(8);
+        const uint32 minimum = stdext::readLE32(phase);
+        const uint32 maximum = stdext::readLE32(phase + 4);
         if (maximum < minimum)
             throw stdext::exception(
                 stdext::format("invalid animator phase %d: maximum %u below minimum %u", i, maximum, minimum));

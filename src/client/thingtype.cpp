@@ -8,6 +8,7 @@
 #include <framework/stdext/format.h>
 
 #include <algorithm>
+#include <bit>
 
 DatFormat DatFormat::current()
 {
@@ -78,14 +79,19 @@ uint8 translateThingAttr(uint8 code, int clientVersion)
 
 void FrameGroup::unserialize(uint16 id, ThingCategory category, ByteReader& fin, const DatFormat& format)
 {
-    const int width = fin.getU8();
-    const int height = fin.getU8();
-    const int realSize = width > 1 || height > 1 ? fin.getU8() : 0;
-    const int layers = fin.getU8();
-    const int patternX = fin.getU8();
-    const int patternY = fin.getU8();
-    const int patternZ = format.clientVersion >= 755 ? fin.getU8() : 1;
-    const int phases = fin.getU8();
+    // The grid's bytes, taken at once once the size says how many there are.
+    const uint8* size = fin.take(2);
+    const int width = size[0];
+    const int height = size[1];
+    const bool hasRealSize = width > 1 || height > 1;
+    const bool hasPatternZ = format.clientVersion >= 755;
+    const uint8* grid = fin.take(4 + hasRealSize + hasPatternZ);
+    const int realSize = hasRealSize ? *grid++ : 0;
+    const int layers = *grid++;
+    const int patternX = *grid++;
+    const int patternY = *grid++;
+    const int patternZ = hasPatternZ ? *grid++ : 1;
+    const int phases = *grid;
 
     // Drawing divides by every one of these and lays the cells out in an
     // atlas of at most 32 cells a side.
@@ -117,7 +123,9 @@ void FrameGroup::unserialize(uint16 id, ThingCategory category, ByteReader& fin,
     // nothing is allocated for a list the file cannot hold.
     const std::size_t idSize = format.spriteIdsU32 ? 4 : 2;
     const uint8* ids = fin.take(count * idSize);
-    if (format.spriteIdsU32)
+    if (format.spriteIdsU32 && std::endian::native == std::endian::little)
+        m_spritesIndex = stdext::arena_array<int>::from_bytes(ids, count);
+    else if (format.spriteIdsU32)
         m_spritesIndex = stdext::arena_array<int>(
             count, [ids](std::size_t i) { return static_cast<int>(stdext::readLE32(ids + i * 4)); });
     else
@@ -139,6 +147,31 @@ int FrameGroup::getSpriteIndex(int w, int h, int layer, int xPattern, int yPatte
 
 // ---- ThingType -----------------------------------------------------------------
 
+namespace {
+
+// The stored codes that a payload follows, each a bit.
+constexpr uint64 PayloadCodes =
+    uint64(1) << ThingAttrGround | uint64(1) << ThingAttrWritable | uint64(1) << ThingAttrWritableOnce |
+    uint64(1) << ThingAttrLight | uint64(1) << ThingAttrDisplacement | uint64(1) << ThingAttrElevation |
+    uint64(1) << ThingAttrMinimapColor | uint64(1) << ThingAttrLensHelp | uint64(1) << ThingAttrCloth |
+    uint64(1) << ThingAttrMarket | uint64(1) << ThingAttrValue;
+
+// translateThingAttr of every code at a version, made again only when the
+// version changes: a data file reads it for every attribute.
+const uint8* storedCodes(int clientVersion)
+{
+    thread_local int version = -1;
+    thread_local std::array<uint8, 256> codes;
+    if (clientVersion != version) {
+        for (int code = 0; code < 256; ++code)
+            codes[code] = translateThingAttr(static_cast<uint8>(code), clientVersion);
+        version = clientVersion;
+    }
+    return codes.data();
+}
+
+} // namespace
+
 void ThingType::unserialize(uint16 id, ThingCategory category, FileStream& fin, const DatFormat& format)
 {
     ByteReader::readStream(fin, [&](ByteReader& reader) { unserialize(id, category, reader, format); });
@@ -152,9 +185,14 @@ void ThingType::unserialize(uint16 id, ThingCategory category, ByteReader& fin, 
 
     int count = 0;
     uint8 attr = 0;
+    const uint8* stored = storedCodes(format.clientVersion);
     for (uint8 fileCode = fin.getU8(); fileCode != ThingLastAttr; fileCode = fin.getU8()) {
-        attr = translateThingAttr(fileCode, format.clientVersion);
-        readAttribute(attr, fin, format);
+        attr = stored[fileCode];
+        // Most codes are flags with nothing after them.
+        if (attr < 64 && (PayloadCodes >> attr & 1))
+            readAttribute(attr, fin, format);
+        else
+            m_attrs.set(attr);
         if (++count == 255)
             throw stdext::exception(stdext::format("corrupt data (id: %d, category: %d, count: %d, lastAttr: %d)", id,
                                                    category, count, attr));
@@ -167,7 +205,8 @@ void ThingType::unserialize(uint16 id, ThingCategory category, ByteReader& fin, 
         FrameGroupPtr group(new FrameGroup);
         group->setType(type);
         group->setThingType(this);
-        group->setImage(getImage());
+        if (!getImage().empty())
+            group->setImage(getImage());
         group->unserialize(id, category, fin, format);
         // No thing asks for a group of another type, so none is kept.
         if (type < FrameGroupTypeCount)
@@ -205,18 +244,17 @@ void ThingType::readAttribute(uint8 attr, ByteReader& fin, const DatFormat& form
         m_elevation = fin.getU16();
         m_attrs.set(attr);
         break;
-    case ThingAttrMarket: {
-        MarketData market;
-        market.category = fin.getU16();
-        market.tradeAs = fin.getU16();
-        market.showAs = fin.getU16();
-        market.name = fin.getString();
-        market.restrictVocation = fin.getU16();
-        market.requiredLevel = fin.getU16();
-        m_market = std::move(market);
+    case ThingAttrMarket:
+        // Shown only once the attribute is set: a record cut inside it shows
+        // no market data.
+        m_market.category = fin.getU16();
+        m_market.tradeAs = fin.getU16();
+        m_market.showAs = fin.getU16();
+        m_market.name = fin.getString();
+        m_market.restrictVocation = fin.getU16();
+        m_market.requiredLevel = fin.getU16();
         m_attrs.set(attr);
         break;
-    }
     default:
         m_attrs.set(attr);
         break;

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <new>
 #include <span>
 #include <type_traits>
@@ -42,17 +43,54 @@ public:
     };
 
     // From the open arena, else from the heap; give it back with release.
-    static void* allocate(std::size_t size);
-    static void release(void* block) noexcept;
+    // The common case is inline: a load makes one call per object.
+    static void* allocate(std::size_t size)
+    {
+        arena* owner = s_current;
+        if (owner && size <= MaxSize) {
+            const std::size_t total = (size + sizeof(header) + 15) & ~std::size_t(15);
+            if (static_cast<std::size_t>(owner->m_end - owner->m_next) >= total) {
+                auto* at = reinterpret_cast<header*>(owner->m_next);
+                owner->m_next += total;
+                ++owner->m_made;
+                at->owner = owner;
+                return at + 1;
+            }
+        }
+        return allocateSlowly(size);
+    }
+    static void release(void* block) noexcept
+    {
+        header* at = static_cast<header*>(block) - 1;
+        if (at->owner)
+            at->owner->drop(1);
+        else
+            freeFromHeap(at);
+    }
 
 private:
+    // Before every allocation: the arena it came from, null for the heap.
+    // Sixteen bytes keep the object after it aligned as the heap aligns.
+    struct alignas(16) header
+    {
+        arena* owner;
+    };
+    static_assert(sizeof(header) == 16);
+    enum : std::size_t { MaxSize = std::size_t(-1) / 2 };
+
     arena() = default;
     ~arena();
-    void* take(std::size_t size);
-    // Ends the life of one of the arena's allocations (or of the scope's own
-    // share); the last one frees the arena.
-    void drop(int64 count) noexcept;
+    static void* allocateSlowly(std::size_t size);
+    static void freeFromHeap(header* at) noexcept;
+    // Ends the life of count allocations (or of the scope's own share); the
+    // last one frees the arena.
+    void drop(int64 count) noexcept
+    {
+        if (m_live.fetch_sub(count, std::memory_order_acq_rel) == count)
+            delete this;
+    }
 
+    static inline thread_local arena* s_current = nullptr;
     std::vector<std::byte*> m_blocks;
     std::byte* m_next = nullptr;
     std::byte* m_end = nullptr;
@@ -93,6 +131,17 @@ public:
         }
     }
     arena_array(std::span<const T> values) : arena_array(values.size(), [&](std::size_t i) { return values[i]; }) {}
+    // count values as they lie in memory at bytes, which need no alignment.
+    static arena_array from_bytes(const void* bytes, std::size_t count) requires std::is_trivially_copyable_v<T>
+    {
+        arena_array values;
+        if (count) {
+            values.m_data = static_cast<T*>(arena::allocate(count * sizeof(T)));
+            values.m_size = count;
+            std::memcpy(values.m_data, bytes, count * sizeof(T));
+        }
+        return values;
+    }
     arena_array(const arena_array& other) : arena_array(other.span()) {}
     arena_array(arena_array&& other) noexcept
         : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0))
