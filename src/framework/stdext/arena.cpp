@@ -30,6 +30,7 @@ arena::~arena()
 {
     for (std::byte* block : m_blocks)
         ::operator delete(block);
+    s_alive.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void* arena::allocateSlowly(std::size_t size)

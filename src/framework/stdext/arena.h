@@ -59,6 +59,9 @@ public:
         }
         return allocateSlowly(size);
     }
+    // The arenas alive in the process: one per scope open or object left.
+    static int64 alive() { return s_alive.load(std::memory_order_relaxed); }
+
     static void release(void* block) noexcept
     {
         header* at = static_cast<header*>(block) - 1;
@@ -78,7 +81,7 @@ private:
     static_assert(sizeof(header) == 16);
     enum : std::size_t { MaxSize = std::size_t(-1) / 2 };
 
-    arena() = default;
+    arena() { s_alive.fetch_add(1, std::memory_order_relaxed); }
     ~arena();
     static void* allocateSlowly(std::size_t size);
     static void freeFromHeap(header* at) noexcept;
@@ -91,6 +94,7 @@ private:
     }
 
     static inline thread_local arena* s_current = nullptr;
+    static inline std::atomic<int64> s_alive{0};
     std::vector<std::byte*> m_blocks;
     std::byte* m_next = nullptr;
     std::byte* m_end = nullptr;
