@@ -17,7 +17,7 @@ class FileStream;
 // An asynchronous animator runs from its last reset; a synchronous one takes
 // its phase from the clock itself, so all types with the same durations keep
 // in step.
-class Animator : public stdext::shared_object, public stdext::arena_object
+class Animator : public stdext::shared_object, public stdext::arena_object<Animator>
 {
 public:
     // Reads the animator data of a frame group with that many phases (2 to

@@ -44,7 +44,7 @@ uint8 translateThingAttr(uint8 fileCode, int clientVersion);
 // atlases drawing builds from it: one texture per phase holding every frame
 // (layer and pattern combination), each frame's cell and the box of its
 // visible pixels.
-class FrameGroup : public LuaObject, public stdext::arena_object
+class FrameGroup : public LuaObject, public stdext::arena_object<FrameGroup>
 {
 public:
     enum { MaxSprites = 4096, MaxCellsPerSide = 32, MaxAtlasCells = 1024 };
@@ -152,7 +152,7 @@ private:
 // attributes and its frame groups. A new type is null (never read) until the
 // data file fills it. The types of one data file share an arena (see
 // readDat), so loading and dropping them makes no allocation per type.
-class ThingType : public LuaObject, public stdext::arena_object
+class ThingType : public LuaObject, public stdext::arena_object<ThingType>
 {
 public:
     // Reads one record of the data file: its attributes up to 255, then its

@@ -37,7 +37,7 @@ void* arena::allocateSlowly(std::size_t size)
 {
     if (size > MaxSize)
         throw std::bad_alloc();
-    const std::size_t total = (size + sizeof(header) + 15) & ~std::size_t(15);
+    const std::size_t total = withHeader(size);
     arena* owner = s_current;
     header* at;
     if (owner) {

@@ -9,7 +9,8 @@
 //
 // A class opts in by deriving from arena_object; its objects then come from
 // the arena of the scope open on the making thread, and from the heap where
-// none is open. Objects need no more than 16-byte alignment.
+// none is open. Objects need no more than 8-byte alignment: the pointer
+// before each to its arena would take 16 bytes of every small object else.
 
 #include "types.h"
 
@@ -27,6 +28,9 @@ namespace stdext {
 class arena
 {
 public:
+    // What every allocation is aligned to.
+    static constexpr std::size_t Alignment = 8;
+
     // While it lives, allocate on this thread takes from a new arena. The
     // arena outlives the scope as long as objects made in it live.
     class scope
@@ -48,7 +52,7 @@ public:
     {
         arena* owner = s_current;
         if (owner && size <= MaxSize) {
-            const std::size_t total = (size + sizeof(header) + 15) & ~std::size_t(15);
+            const std::size_t total = withHeader(size);
             if (static_cast<std::size_t>(owner->m_end - owner->m_next) >= total) {
                 auto* at = reinterpret_cast<header*>(owner->m_next);
                 owner->m_next += total;
@@ -73,13 +77,16 @@ public:
 
 private:
     // Before every allocation: the arena it came from, null for the heap.
-    // Sixteen bytes keep the object after it aligned as the heap aligns.
-    struct alignas(16) header
+    struct header
     {
         arena* owner;
     };
-    static_assert(sizeof(header) == 16);
+    static_assert(sizeof(header) == Alignment);
     enum : std::size_t { MaxSize = std::size_t(-1) / 2 };
+    static constexpr std::size_t withHeader(std::size_t size)
+    {
+        return (size + sizeof(header) + Alignment - 1) & ~(Alignment - 1);
+    }
 
     arena() { s_alive.fetch_add(1, std::memory_order_relaxed); }
     ~arena();
@@ -104,10 +111,15 @@ private:
     std::atomic<int64> m_live;
 };
 
-// The base that makes a class's objects arena objects.
-struct arena_object
+// The base that makes a class's objects arena objects: class T :
+// public arena_object<T>.
+template<typename T> struct arena_object
 {
-    static void* operator new(std::size_t size) { return arena::allocate(size); }
+    static void* operator new(std::size_t size)
+    {
+        static_assert(alignof(T) <= arena::Alignment, "arena objects are 8-byte aligned");
+        return arena::allocate(size);
+    }
     static void operator delete(void* block) noexcept { arena::release(block); }
 };
 
@@ -117,6 +129,7 @@ template<typename T> class arena_array
 {
     static_assert(std::is_trivially_copy_constructible_v<T> && std::is_trivially_destructible_v<T>,
                   "arena_array holds plain values only");
+    static_assert(alignof(T) <= arena::Alignment, "arena values are 8-byte aligned");
 
 public:
     arena_array() = default;

@@ -11,7 +11,7 @@
 
 namespace {
 
-class Item : public stdext::shared_object, public stdext::arena_object
+class Item : public stdext::shared_object, public stdext::arena_object<Item>
 {
 public:
     explicit Item(int value) : sprites(4, [value](std::size_t i) { return value + int(i); }), m_value(value) {}
@@ -52,7 +52,7 @@ TEST(Arena, ObjectsOutliveTheirScopeAndTheLastOneFreesTheArena)
         const int value = int(i) + 100;
         ASSERT_EQ(items[i]->value(), value);
         ASSERT_EQ(items[i]->sprites[3], value + 3);
-        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(items[i].get()) % 16, 0u);
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(items[i].get()) % stdext::arena::Alignment, 0u);
     }
 
     // One object keeps the whole arena.
