@@ -1,13 +1,14 @@
 #include "animator.h"
 
 #include <framework/core/clock.h>
-#include <framework/core/filestream.h>
+#include <framework/core/bytereader.h>
 #include <framework/stdext/exception.h>
 #include <framework/stdext/format.h>
 #include <framework/stdext/math.h>
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 
 namespace {
 
@@ -21,28 +22,33 @@ int clampDuration(uint32 ms)
 
 void Animator::unserialize(int animationPhases, FileStream& fin)
 {
+    ByteReader::readStream(fin, [&](ByteReader& reader) { unserialize(animationPhases, reader); });
+}
+
+void Animator::unserialize(int animationPhases, ByteReader& fin)
+{
     if (animationPhases < 1 || animationPhases > 255)
         throw stdext::exception(stdext::format("invalid animation phase count %d", animationPhases));
     m_animationPhases = animationPhases;
-    m_async = fin.getU8() == 0;
-    m_loopCount = fin.getI32();
-    m_startPhase = fin.getI8();
+    const uint8* head = fin.take(6);
+    m_async = head[0] == 0;
+    m_loopCount = static_cast<int32>(stdext::readLE32(head + 1));
+    m_startPhase = static_cast<int8>(head[5]);
     if (m_startPhase < -1 || m_startPhase >= animationPhases)
         throw stdext::exception(
             stdext::format("invalid animator start phase %d of %d phases", m_startPhase, animationPhases));
 
-    m_phaseDurations.clear();
-    m_phaseDurations.reserve(animationPhases);
     uint64 total = 0;
-    for (int i = 0; i < animationPhases; ++i) {
-        const uint32 minimum = fin.getU32();
-        const uint32 maximum = fin.getU32();
+    m_phaseDurations = stdext::arena_array<std::pair<int, int>>(animationPhases, [&](std::size_t i) {
+        const uint8* phase = fin.take(8);
+        const uint32 minimum = stdext::readLE32(phase);
+        const uint32 maximum = stdext::readLE32(phase + 4);
         if (maximum < minimum)
             throw stdext::exception(
                 stdext::format("invalid animator phase %d: maximum %u below minimum %u", i, maximum, minimum));
         total += maximum;
-        m_phaseDurations.emplace_back(clampDuration(minimum), clampDuration(maximum));
-    }
+        return std::make_pair(clampDuration(minimum), clampDuration(maximum));
+    });
     if (!m_async && total == 0)
         throw stdext::exception("invalid synchronous animator: its phases last 0 ms");
 
@@ -56,7 +62,9 @@ void Animator::unserialize(int animationPhases, FileStream& fin)
 
 int Animator::getPhaseDuration(int phase) const
 {
-    const auto& [minimum, maximum] = m_phaseDurations.at(phase);
+    if (phase < 0 || static_cast<std::size_t>(phase) >= m_phaseDurations.size())
+        throw std::out_of_range(stdext::format("animator phase %d of %d", phase, m_phaseDurations.size()));
+    const auto& [minimum, maximum] = m_phaseDurations[phase];
     return minimum == maximum ? minimum : stdext::random_range(minimum, maximum);
 }
 

@@ -2,12 +2,14 @@
 
 #include "declarations.h"
 
+#include <framework/stdext/arena.h>
 #include <framework/stdext/shared_object.h>
 #include <framework/stdext/types.h>
 
+#include <span>
 #include <utility>
-#include <vector>
 
+class ByteReader;
 class FileStream;
 
 // The phase a frame group shows, from the program clock (g_clock's millis).
@@ -15,7 +17,7 @@ class FileStream;
 // An asynchronous animator runs from its last reset; a synchronous one takes
 // its phase from the clock itself, so all types with the same durations keep
 // in step.
-class Animator : public stdext::shared_object
+class Animator : public stdext::shared_object, public stdext::arena_object<Animator>
 {
 public:
     // Reads the animator data of a frame group with that many phases (2 to
@@ -23,6 +25,8 @@ public:
     // a start phase outside -1..phases-1, a maximum below its minimum, or a
     // synchronous animator whose phases last 0 ms in all. Durations below
     // 1 ms count as 1 ms, so a phase always ends.
+    void unserialize(int animationPhases, ByteReader& fin);
+    // The same from the stream's position, which moves past what was read.
     void unserialize(int animationPhases, FileStream& fin);
 
     // Advances at most one phase to the current clock and returns the phase.
@@ -38,7 +42,7 @@ public:
     int getLoopCount() const { return m_loopCount; }
     bool isAsync() const { return m_async; }
     bool isComplete() const { return m_isComplete; }
-    const std::vector<std::pair<int, int>>& getPhaseDurations() const { return m_phaseDurations; }
+    std::span<const std::pair<int, int>> getPhaseDurations() const { return m_phaseDurations.span(); }
 
 private:
     void setPhase(int phase);
@@ -47,7 +51,7 @@ private:
     int m_startPhase = 0;
     int m_loopCount = 0;
     bool m_async = false;
-    std::vector<std::pair<int, int>> m_phaseDurations;
+    stdext::arena_array<std::pair<int, int>> m_phaseDurations;
 
     int m_phase = 0;
     int m_phaseDuration = 0;

@@ -2,12 +2,13 @@
 #include "animator.h"
 #include "game.h"
 
-#include <framework/core/filestream.h>
+#include <framework/core/bytereader.h>
 #include <framework/qzml/qzml.h>
 #include <framework/stdext/exception.h>
 #include <framework/stdext/format.h>
 
 #include <algorithm>
+#include <bit>
 
 DatFormat DatFormat::current()
 {
@@ -76,31 +77,38 @@ uint8 translateThingAttr(uint8 code, int clientVersion)
 
 // ---- FrameGroup ----------------------------------------------------------------
 
-void FrameGroup::unserialize(uint16 id, ThingCategory category, FileStream& fin, const DatFormat& format)
+void FrameGroup::unserialize(uint16 id, ThingCategory category, ByteReader& fin, const DatFormat& format)
 {
-    const int width = fin.getU8();
-    const int height = fin.getU8();
-    m_size = Size(width, height);
-    if (width > 1 || height > 1) {
-        m_realSize = fin.getU8();
-        m_exactSize = std::min(m_realSize, std::max(width * 32, height * 32));
-    } else {
-        m_realSize = 0;
-        m_exactSize = 32;
-    }
-    m_layers = fin.getU8();
-    m_numPatternX = fin.getU8();
-    m_numPatternY = fin.getU8();
-    m_numPatternZ = format.clientVersion >= 755 ? fin.getU8() : 1;
-    m_animationPhases = fin.getU8();
+    // The grid's bytes, taken at once once the size says how many there are.
+    const uint8* size = fin.take(2);
+    const int width = size[0];
+    const int height = size[1];
+    const bool hasRealSize = width > 1 || height > 1;
+    const bool hasPatternZ = format.clientVersion >= 755;
+    const uint8* grid = fin.take(4 + hasRealSize + hasPatternZ);
+    const int realSize = hasRealSize ? *grid++ : 0;
+    const int layers = *grid++;
+    const int patternX = *grid++;
+    const int patternY = *grid++;
+    const int patternZ = hasPatternZ ? *grid++ : 1;
+    const int phases = *grid;
 
     // Drawing divides by every one of these and lays the cells out in an
     // atlas of at most 32 cells a side.
-    if (width == 0 || height == 0 || width > MaxCellsPerSide || height > MaxCellsPerSide || m_layers == 0 ||
-        m_numPatternX == 0 || m_numPatternY == 0 || m_numPatternZ == 0 || m_animationPhases == 0)
+    if (width == 0 || height == 0 || width > MaxCellsPerSide || height > MaxCellsPerSide || layers == 0 ||
+        patternX == 0 || patternY == 0 || patternZ == 0 || phases == 0)
         throw stdext::exception(stdext::format(
             "corrupt frame group (id: %d, category: %d, size: %dx%d, layers: %d, patterns: %dx%dx%d, phases: %d)", id,
-            category, width, height, m_layers, m_numPatternX, m_numPatternY, m_numPatternZ, m_animationPhases));
+            category, width, height, layers, patternX, patternY, patternZ, phases));
+    m_width = static_cast<uint8>(width);
+    m_height = static_cast<uint8>(height);
+    m_realSize = static_cast<uint8>(realSize);
+    m_exactSize = static_cast<uint8>(width > 1 || height > 1 ? std::min(realSize, std::max(width, height) * 32) : 32);
+    m_layers = static_cast<uint8>(layers);
+    m_numPatternX = static_cast<uint8>(patternX);
+    m_numPatternY = static_cast<uint8>(patternY);
+    m_numPatternZ = static_cast<uint8>(patternZ);
+    m_animationPhases = static_cast<uint8>(phases);
 
     if (m_animationPhases > 1 && format.animations) {
         m_animator = AnimatorPtr(new Animator);
@@ -108,13 +116,21 @@ void FrameGroup::unserialize(uint16 id, ThingCategory category, FileStream& fin,
     }
 
     // Seven bytes multiply past 32 bits.
-    const uint64 count =
-        uint64(width) * height * m_layers * m_numPatternX * m_numPatternY * m_numPatternZ * m_animationPhases;
+    const uint64 count = uint64(width) * height * layers * patternX * patternY * patternZ * phases;
     if (count > MaxSprites)
         throw stdext::exception("a thing type has more than 4096 sprites");
-    m_spritesIndex.resize(count);
-    for (uint64 i = 0; i < count; ++i)
-        m_spritesIndex[i] = format.spriteIdsU32 ? static_cast<int>(fin.getU32()) : fin.getU16();
+    // The whole list is checked at once, so the ids are read unchecked and
+    // nothing is allocated for a list the file cannot hold.
+    const std::size_t idSize = format.spriteIdsU32 ? 4 : 2;
+    const uint8* ids = fin.take(count * idSize);
+    if (format.spriteIdsU32 && std::endian::native == std::endian::little)
+        m_spritesIndex = stdext::arena_array<int>::from_bytes(ids, count);
+    else if (format.spriteIdsU32)
+        m_spritesIndex = stdext::arena_array<int>(
+            count, [ids](std::size_t i) { return static_cast<int>(stdext::readLE32(ids + i * 4)); });
+    else
+        m_spritesIndex =
+            stdext::arena_array<int>(count, [ids](std::size_t i) { return int(stdext::readLE16(ids + i * 2)); });
 }
 
 int FrameGroup::getSpriteIndex(int w, int h, int layer, int xPattern, int yPattern, int zPattern, int phase) const
@@ -123,15 +139,45 @@ int FrameGroup::getSpriteIndex(int w, int h, int layer, int xPattern, int yPatte
               xPattern) *
                  m_layers +
              layer) *
-                m_size.height() +
+                m_height +
             h) *
-               m_size.width() +
+               m_width +
            w;
 }
 
 // ---- ThingType -----------------------------------------------------------------
 
+namespace {
+
+// The stored codes that a payload follows, each a bit.
+constexpr uint64 PayloadCodes =
+    uint64(1) << ThingAttrGround | uint64(1) << ThingAttrWritable | uint64(1) << ThingAttrWritableOnce |
+    uint64(1) << ThingAttrLight | uint64(1) << ThingAttrDisplacement | uint64(1) << ThingAttrElevation |
+    uint64(1) << ThingAttrMinimapColor | uint64(1) << ThingAttrLensHelp | uint64(1) << ThingAttrCloth |
+    uint64(1) << ThingAttrMarket | uint64(1) << ThingAttrValue;
+
+// translateThingAttr of every code at a version, made again only when the
+// version changes: a data file reads it for every attribute.
+const uint8* storedCodes(int clientVersion)
+{
+    thread_local int version = -1;
+    thread_local std::array<uint8, 256> codes;
+    if (clientVersion != version) {
+        for (int code = 0; code < 256; ++code)
+            codes[code] = translateThingAttr(static_cast<uint8>(code), clientVersion);
+        version = clientVersion;
+    }
+    return codes.data();
+}
+
+} // namespace
+
 void ThingType::unserialize(uint16 id, ThingCategory category, FileStream& fin, const DatFormat& format)
+{
+    ByteReader::readStream(fin, [&](ByteReader& reader) { unserialize(id, category, reader, format); });
+}
+
+void ThingType::unserialize(uint16 id, ThingCategory category, ByteReader& fin, const DatFormat& format)
 {
     m_id = id;
     m_category = category;
@@ -139,9 +185,14 @@ void ThingType::unserialize(uint16 id, ThingCategory category, FileStream& fin, 
 
     int count = 0;
     uint8 attr = 0;
+    const uint8* stored = storedCodes(format.clientVersion);
     for (uint8 fileCode = fin.getU8(); fileCode != ThingLastAttr; fileCode = fin.getU8()) {
-        attr = translateThingAttr(fileCode, format.clientVersion);
-        readAttribute(attr, fin, format);
+        attr = stored[fileCode];
+        // Most codes are flags with nothing after them.
+        if (attr < 64 && (PayloadCodes >> attr & 1))
+            readAttribute(attr, fin, format);
+        else
+            m_attrs.set(attr);
         if (++count == 255)
             throw stdext::exception(stdext::format("corrupt data (id: %d, category: %d, count: %d, lastAttr: %d)", id,
                                                    category, count, attr));
@@ -154,7 +205,8 @@ void ThingType::unserialize(uint16 id, ThingCategory category, FileStream& fin, 
         FrameGroupPtr group(new FrameGroup);
         group->setType(type);
         group->setThingType(this);
-        group->setImage(m_image);
+        if (!getImage().empty())
+            group->setImage(getImage());
         group->unserialize(id, category, fin, format);
         // No thing asks for a group of another type, so none is kept.
         if (type < FrameGroupTypeCount)
@@ -162,7 +214,7 @@ void ThingType::unserialize(uint16 id, ThingCategory category, FileStream& fin, 
     }
 }
 
-void ThingType::readAttribute(uint8 attr, FileStream& fin, const DatFormat& format)
+void ThingType::readAttribute(uint8 attr, ByteReader& fin, const DatFormat& format)
 {
     switch (attr) {
     case ThingAttrGround:
@@ -192,18 +244,17 @@ void ThingType::readAttribute(uint8 attr, FileStream& fin, const DatFormat& form
         m_elevation = fin.getU16();
         m_attrs.set(attr);
         break;
-    case ThingAttrMarket: {
-        auto market = std::make_unique<MarketData>();
-        market->category = fin.getU16();
-        market->tradeAs = fin.getU16();
-        market->showAs = fin.getU16();
-        market->name = fin.getString();
-        market->restrictVocation = fin.getU16();
-        market->requiredLevel = fin.getU16();
-        m_market = std::move(market);
+    case ThingAttrMarket:
+        // Shown only once the attribute is set: a record cut inside it shows
+        // no market data.
+        m_market.category = fin.getU16();
+        m_market.tradeAs = fin.getU16();
+        m_market.showAs = fin.getU16();
+        m_market.name = fin.getString();
+        m_market.restrictVocation = fin.getU16();
+        m_market.requiredLevel = fin.getU16();
         m_attrs.set(attr);
         break;
-    }
     default:
         m_attrs.set(attr);
         break;
@@ -260,30 +311,39 @@ void ThingType::unserializeQzml(const QZMLNodePtr& node)
             static_cast<void>(child->value<bool>());
             m_attrs.set(ThingAttrNotPreWalkable);
         } else if (tag == "image")
-            m_image = child->value();
+            editExtras().image = child->value();
         else if (tag == "hpbar-offset" || tag == "healthbar-offset")
-            m_healthBarOffset = child->value<Point>();
+            editExtras().healthBarOffset = child->value<Point>();
         else if (tag == "name-offset" || tag == "nick-offset")
-            m_nameOffset = child->value<Point>();
+            editExtras().nameOffset = child->value<Point>();
         else if (tag == "badge-hpbar-offset" || tag == "badge-healthbar-offset")
-            m_badgeHealthBarOffset = child->value<Point>();
+            editExtras().badgeHealthBarOffset = child->value<Point>();
         else if (tag == "badge-name-offset")
-            m_badgeNameOffset = child->value<Point>();
+            editExtras().badgeNameOffset = child->value<Point>();
         else if (tag == "full-ground") {
             m_attrs.set(ThingAttrFullGround, child->value<bool>());
         } else if (tag == "clipped-effect") {
             static const char* const directions[] = {"North", "East", "South", "West"};
             for (const QZMLNodePtr& entry : child->children()) {
                 if (entry->tag() == "offset") {
-                    m_clippedEffectOffset = entry->value<Point>();
+                    editExtras().clippedEffectOffset = entry->value<Point>();
                     continue;
                 }
                 for (uint8 direction = 0; direction < 4; ++direction)
                     if (entry->tag() == directions[direction])
-                        m_clippedEffects[direction] = entry->value<uint16>();
+                        editExtras().clippedEffects[direction] = entry->value<uint16>();
             }
         }
     }
+}
+
+const ThingType::Extras ThingType::s_noExtras;
+
+ThingType::Extras& ThingType::editExtras()
+{
+    if (!m_extras)
+        m_extras = std::make_unique<Extras>();
+    return *m_extras;
 }
 
 uint16 ThingType::getMaxTextLength() const
@@ -298,7 +358,7 @@ Light ThingType::getLight() const
 
 MarketData ThingType::getMarketData() const
 {
-    return isMarketable() && m_market ? *m_market : MarketData();
+    return isMarketable() ? m_market : MarketData();
 }
 
 FrameGroupPtr ThingType::getFrameGroup(FrameGroupType type) const
@@ -363,7 +423,10 @@ int ThingType::getAnimationPhases(FrameGroupType type) const
 }
 std::vector<int> ThingType::getSprites(FrameGroupType type) const
 {
-    return ofGroup<std::vector<int>>(*this, type, [](const FrameGroup& g) { return g.getSprites(); });
+    return ofGroup<std::vector<int>>(*this, type, [](const FrameGroup& g) {
+        const std::span<const int> sprites = g.getSprites();
+        return std::vector<int>(sprites.begin(), sprites.end());
+    });
 }
 
 AnimatorPtr ThingType::getIdleAnimator() const
@@ -385,7 +448,5 @@ uint16 ThingType::getClippedEffect(int direction) const
     if (direction < 0 || direction > 7)
         return 0;
     // The diagonals show the west effect.
-    const uint8 key = static_cast<uint8>(std::min(direction, 3));
-    const auto it = m_clippedEffects.find(key);
-    return it == m_clippedEffects.end() ? 0 : it->second;
+    return extras().clippedEffects[std::min(direction, 3)];
 }

@@ -7,17 +7,19 @@
 #include <framework/graphics/declarations.h>
 #include <framework/luaengine/luaobject.h>
 #include <framework/qzml/declarations.h>
+#include <framework/stdext/arena.h>
 #include <framework/util/point.h>
 #include <framework/util/rect.h>
 #include <framework/util/size.h>
 
 #include <array>
 #include <bitset>
-#include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+class ByteReader;
 class FileStream;
 class LightView;
 
@@ -42,7 +44,7 @@ uint8 translateThingAttr(uint8 fileCode, int clientVersion);
 // atlases drawing builds from it: one texture per phase holding every frame
 // (layer and pattern combination), each frame's cell and the box of its
 // visible pixels.
-class FrameGroup : public LuaObject
+class FrameGroup : public LuaObject, public stdext::arena_object<FrameGroup>
 {
 public:
     enum { MaxSprites = 4096, MaxCellsPerSide = 32, MaxAtlasCells = 1024 };
@@ -75,13 +77,13 @@ public:
 
     // Reads the group's grid after its type byte. Zero or oversized
     // dimensions and more than 4096 sprites are refused with stdext::exception.
-    void unserialize(uint16 id, ThingCategory category, FileStream& fin, const DatFormat& format);
+    void unserialize(uint16 id, ThingCategory category, ByteReader& fin, const DatFormat& format);
 
     FrameGroupType getType() const { return m_type; }
     void setType(FrameGroupType type) { m_type = type; }
-    const Size& getSize() const { return m_size; }
-    int getWidth() const { return m_size.width(); }
-    int getHeight() const { return m_size.height(); }
+    Size getSize() const { return Size(m_width, m_height); }
+    int getWidth() const { return m_width; }
+    int getHeight() const { return m_height; }
     int getRealSize() const { return m_realSize; }
     int getExactSize() const { return m_exactSize; }
     int getLayers() const { return m_layers; }
@@ -90,14 +92,14 @@ public:
     int getNumPatternZ() const { return m_numPatternZ; }
     int getAnimationPhases() const { return m_animationPhases; }
     const AnimatorPtr& getAnimator() const { return m_animator; }
-    const std::vector<int>& getSprites() const { return m_spritesIndex; }
+    std::span<const int> getSprites() const { return m_spritesIndex.span(); }
     // The sprite list's index of a cell; (w, h) count from the bottom-right.
     int getSpriteIndex(int w, int h, int layer, int xPattern, int yPattern, int zPattern, int phase) const;
 
     ThingType* getThingType() const { return m_thingType; }
     void setThingType(ThingType* owner) { m_thingType = owner; }
-    const std::string& getImage() const { return m_image; }
-    void setImage(const std::string& image) { m_image = image; }
+    const std::string& getImage() const;
+    void setImage(const std::string& image);
 
 private:
     struct PhaseAtlas
@@ -114,33 +116,49 @@ private:
     // A custom picture that covers the atlas, or null (logged).
     ImagePtr customImage(const Size& atlasPixels) const;
 
+    // What only a drawn group needs, made on first use: most of the groups
+    // of a data file are never drawn in a session.
+    struct Drawing
+    {
+        std::string image;
+        std::vector<PhaseAtlas> atlases;
+        // The sprite file the atlases were made from; a new one makes them anew.
+        uint32 atlasSprites = 0;
+    };
+    Drawing& drawing();
+    // The atlas of a phase when it was built; null before.
+    const PhaseAtlas* builtAtlas(int animationPhase) const;
+
+    // Every dimension of the file is a byte (the exact size is at most the
+    // real size or 32), so a group stays small.
     FrameGroupType m_type = FrameGroupIdle;
-    Size m_size{0, 0};
-    int m_realSize = 0;
-    int m_exactSize = 0;
-    int m_layers = 0;
-    int m_numPatternX = 0;
-    int m_numPatternY = 0;
-    int m_numPatternZ = 0;
-    int m_animationPhases = 0;
+    uint8 m_width = 0;
+    uint8 m_height = 0;
+    uint8 m_realSize = 0;
+    uint8 m_exactSize = 0;
+    uint8 m_layers = 0;
+    uint8 m_numPatternX = 0;
+    uint8 m_numPatternY = 0;
+    uint8 m_numPatternZ = 0;
+    uint8 m_animationPhases = 0;
     AnimatorPtr m_animator;
-    std::vector<int> m_spritesIndex;
-    std::string m_image;
+    stdext::arena_array<int> m_spritesIndex;
     // The owner holds the group, so the group only points back.
     ThingType* m_thingType = nullptr;
-    std::vector<PhaseAtlas> m_atlases;
-    // The sprite file the atlases were made from; a new one makes them anew.
-    uint32 m_atlasSprites = 0;
+    std::unique_ptr<Drawing> m_drawing;
 };
 
 // The appearance of one item, creature outfit, effect or missile: its
 // attributes and its frame groups. A new type is null (never read) until the
-// data file fills it.
-class ThingType : public LuaObject
+// data file fills it. The types of one data file share an arena (see
+// readDat), so loading and dropping them makes no allocation per type.
+class ThingType : public LuaObject, public stdext::arena_object<ThingType>
 {
 public:
     // Reads one record of the data file: its attributes up to 255, then its
     // frame groups. Throws stdext::exception on data it cannot read.
+    void unserialize(uint16 id, ThingCategory category, ByteReader& fin, const DatFormat& format);
+    // The same from the stream's position, which moves past what was read.
     void unserialize(uint16 id, ThingCategory category, FileStream& fin, const DatFormat& format);
     // Applies the overrides of one type's node of the overrides file.
     void unserializeQzml(const QZMLNodePtr& node);
@@ -237,27 +255,48 @@ public:
     int getCurrentPhaseDuration() const;
 
     float getOpacity() const { return m_opacity; }
-    const std::string& getImage() const { return m_image; }
+    const std::string& getImage() const { return extras().image; }
     // The effect drawn over a creature facing that way; diagonals count as west.
     uint16 getClippedEffect(int direction) const;
-    const Point& getClippedEffectOffset() const { return m_clippedEffectOffset; }
-    const Point& getHealthBarOffset() const { return m_healthBarOffset; }
-    const Point& getNameOffset() const { return m_nameOffset; }
-    const Point& getBadgeHealthBarOffset() const { return m_badgeHealthBarOffset; }
-    const Point& getBadgeNameOffset() const { return m_badgeNameOffset; }
+    const Point& getClippedEffectOffset() const { return extras().clippedEffectOffset; }
+    const Point& getHealthBarOffset() const { return extras().healthBarOffset; }
+    const Point& getNameOffset() const { return extras().nameOffset; }
+    const Point& getBadgeHealthBarOffset() const { return extras().badgeHealthBarOffset; }
+    const Point& getBadgeNameOffset() const { return extras().badgeNameOffset; }
 
-    int getCooldownDuration() const { return m_cooldownDuration; }
-    void setCooldownDuration(int ms) { m_cooldownDuration = ms; }
-    int64 getCooldownEnd() const { return m_cooldownEnd; }
-    void setCooldownEnd(int64 msSinceEpoch) { m_cooldownEnd = msSinceEpoch; }
-    bool getDrawCooldownBg() const { return m_drawCooldownBg; }
-    void setDrawCooldownBg(bool draw) { m_drawCooldownBg = draw; }
-    const std::string& getCooldownGroup() const { return m_cooldownGroup; }
-    void setCooldownGroup(const std::string& group) { m_cooldownGroup = group; }
+    int getCooldownDuration() const { return extras().cooldownDuration; }
+    void setCooldownDuration(int ms) { editExtras().cooldownDuration = ms; }
+    int64 getCooldownEnd() const { return extras().cooldownEnd; }
+    void setCooldownEnd(int64 msSinceEpoch) { editExtras().cooldownEnd = msSinceEpoch; }
+    bool getDrawCooldownBg() const { return extras().drawCooldownBg; }
+    void setDrawCooldownBg(bool draw) { editExtras().drawCooldownBg = draw; }
+    const std::string& getCooldownGroup() const { return extras().cooldownGroup; }
+    void setCooldownGroup(const std::string& group) { editExtras().cooldownGroup = group; }
 
 private:
+    // What overrides and scripts set on a few types, apart from what the data
+    // file gives every type, so that tens of thousands of types stay small.
+    struct Extras
+    {
+        std::string image;
+        int cooldownDuration = 0;
+        int64 cooldownEnd = 0;
+        bool drawCooldownBg = false;
+        std::string cooldownGroup;
+        // North, east, south and west; 0 where none is set.
+        std::array<uint16, 4> clippedEffects{};
+        Point clippedEffectOffset;
+        Point healthBarOffset;
+        Point nameOffset;
+        Point badgeHealthBarOffset;
+        Point badgeNameOffset;
+    };
+    static const Extras s_noExtras;
+    const Extras& extras() const { return m_extras ? *m_extras : s_noExtras; }
+    Extras& editExtras();
+
     // Reads the payload of one stored attribute code and keeps its value.
-    void readAttribute(uint8 attr, FileStream& fin, const DatFormat& format);
+    void readAttribute(uint8 attr, ByteReader& fin, const DatFormat& format);
     void setValue(uint8 attr, uint16 value);
 
     ThingCategory m_category = ThingInvalidCategory;
@@ -269,23 +308,11 @@ private:
     std::bitset<256> m_attrs;
     std::array<uint16, 7> m_values{};
     Light m_light;
-    std::unique_ptr<MarketData> m_market;
+    MarketData m_market;
     std::array<FrameGroupPtr, FrameGroupTypeCount> m_frameGroups;
 
     Point m_displacement;
     int m_elevation = 0;
     float m_opacity = 1.0f;
-    std::string m_image;
-
-    int m_cooldownDuration = 0;
-    int64 m_cooldownEnd = 0;
-    bool m_drawCooldownBg = false;
-    std::string m_cooldownGroup;
-
-    std::map<uint8, uint16> m_clippedEffects;
-    Point m_clippedEffectOffset;
-    Point m_healthBarOffset;
-    Point m_nameOffset;
-    Point m_badgeHealthBarOffset;
-    Point m_badgeNameOffset;
+    std::unique_ptr<Extras> m_extras;
 };

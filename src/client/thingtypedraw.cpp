@@ -33,6 +33,7 @@ Color maskColor(int textureLayer)
 const std::vector<Rect> s_noRects;
 const std::vector<Point> s_noOffsets;
 const TexturePtr s_noTexture;
+const std::string s_noImage;
 
 } // namespace
 
@@ -80,11 +81,12 @@ const FrameGroup::PhaseAtlas* FrameGroup::atlas(int animationPhase)
         return nullptr;
     // Atlases show the sprites they were made of; another sprite file makes
     // every phase anew.
-    if (m_atlasSprites != g_sprites.getGeneration() || m_atlases.size() != std::size_t(m_animationPhases)) {
-        m_atlases.assign(m_animationPhases, PhaseAtlas());
-        m_atlasSprites = g_sprites.getGeneration();
+    Drawing& state = drawing();
+    if (state.atlasSprites != g_sprites.getGeneration() || state.atlases.size() != std::size_t(m_animationPhases)) {
+        state.atlases.assign(m_animationPhases, PhaseAtlas());
+        state.atlasSprites = g_sprites.getGeneration();
     }
-    PhaseAtlas& phase = m_atlases[animationPhase];
+    PhaseAtlas& phase = state.atlases[animationPhase];
     if (!phase.built) {
         phase.built = true;
         buildAtlas(animationPhase, phase);
@@ -98,27 +100,52 @@ const TexturePtr& FrameGroup::getTexture(int animationPhase)
     return phase ? phase->texture : s_noTexture;
 }
 
+FrameGroup::Drawing& FrameGroup::drawing()
+{
+    if (!m_drawing)
+        m_drawing = std::make_unique<Drawing>();
+    return *m_drawing;
+}
+
+const std::string& FrameGroup::getImage() const
+{
+    return m_drawing ? m_drawing->image : s_noImage;
+}
+
+void FrameGroup::setImage(const std::string& image)
+{
+    if (m_drawing || !image.empty())
+        drawing().image = image;
+}
+
+const FrameGroup::PhaseAtlas* FrameGroup::builtAtlas(int animationPhase) const
+{
+    const bool built = m_drawing && animationPhase >= 0 && std::size_t(animationPhase) < m_drawing->atlases.size();
+    return built ? &m_drawing->atlases[animationPhase] : nullptr;
+}
+
 const std::vector<Rect>& FrameGroup::getDrawnRects(int animationPhase) const
 {
-    const bool built = animationPhase >= 0 && std::size_t(animationPhase) < m_atlases.size();
-    return built ? m_atlases[animationPhase].drawnRects : s_noRects;
+    const PhaseAtlas* built = builtAtlas(animationPhase);
+    return built ? built->drawnRects : s_noRects;
 }
 
 const std::vector<Rect>& FrameGroup::getCellRects(int animationPhase) const
 {
-    const bool built = animationPhase >= 0 && std::size_t(animationPhase) < m_atlases.size();
-    return built ? m_atlases[animationPhase].cellRects : s_noRects;
+    const PhaseAtlas* built = builtAtlas(animationPhase);
+    return built ? built->cellRects : s_noRects;
 }
 
 const std::vector<Point>& FrameGroup::getOffsets(int animationPhase) const
 {
-    const bool built = animationPhase >= 0 && std::size_t(animationPhase) < m_atlases.size();
-    return built ? m_atlases[animationPhase].offsets : s_noOffsets;
+    const PhaseAtlas* built = builtAtlas(animationPhase);
+    return built ? built->offsets : s_noOffsets;
 }
 
 ImagePtr FrameGroup::customImage(const Size& atlasPixels) const
 {
-    const ImagePtr image = Image::load(m_image);
+    const std::string& file = getImage();
+    const ImagePtr image = Image::load(file);
     if (image && image->getBpp() == 4 && image->getWidth() >= atlasPixels.width() &&
         image->getHeight() >= atlasPixels.height())
         return image;
@@ -126,7 +153,7 @@ ImagePtr FrameGroup::customImage(const Size& atlasPixels) const
     // would leave them outside it.
     g_logger.error(stdext::format("custom image '%s' of thing type %d refused: it is missing or smaller than its "
                                   "%dx%d pixel atlas; the sprites are drawn instead",
-                                  m_image, m_thingType ? m_thingType->getId() : 0, atlasPixels.width(),
+                                  file, m_thingType ? m_thingType->getId() : 0, atlasPixels.width(),
                                   atlasPixels.height()));
     return nullptr;
 }
@@ -135,8 +162,8 @@ void FrameGroup::buildAtlas(int animationPhase, PhaseAtlas& atlas)
 {
     const int textureLayers = getTextureLayers();
     const int frameCount = getFrameCount();
-    const int width = m_size.width();
-    const int height = m_size.height();
+    const int width = m_width;
+    const int height = m_height;
     const Size cells = getBestTextureDimension(width, height, frameCount);
     if (cells.width() <= 0) {
         g_logger.error(stdext::format("thing type %d: phase %d of %d frames of %dx%d cells does not fit an atlas "
@@ -148,7 +175,7 @@ void FrameGroup::buildAtlas(int animationPhase, PhaseAtlas& atlas)
     const Size atlasPixels(cells.width() * CellPixels, cells.height() * CellPixels);
 
     ImagePtr image;
-    if (animationPhase == 0 && !m_image.empty())
+    if (animationPhase == 0 && !getImage().empty())
         image = customImage(atlasPixels);
     const bool fromSprites = !image;
     if (fromSprites)

@@ -2,7 +2,7 @@
 #include "game.h"
 #include "itemtype.h"
 
-#include <framework/core/filestream.h>
+#include <framework/core/bytereader.h>
 #include <framework/core/logger.h>
 #include <framework/core/resourcemanager.h>
 #include <framework/luaengine/luainterface.h>
@@ -14,21 +14,49 @@ ThingTypeManager g_things;
 
 void readDat(FileStream& fin, const DatFormat& format, const ThingTypePtr& nullType, DatTables& tables)
 {
-    tables.signature = fin.getU32();
-    for (ThingTypeList& table : tables.types) {
-        const int count = fin.getU16();
-        table.assign(count + 1, nullType);
-    }
-    for (int category = 0; category < ThingLastCategory; ++category) {
-        ThingTypeList& table = tables.types[category];
-        // Item ids below 100 are never drawn; their records are not in the file.
-        const std::size_t first = category == ThingCategoryItem ? 100 : 1;
-        for (std::size_t id = first; id < table.size(); ++id) {
-            ThingTypePtr type(new ThingType);
-            type->unserialize(static_cast<uint16>(id), static_cast<ThingCategory>(category), fin, format);
-            table[id] = std::move(type);
+    ByteReader::readStream(fin, [&](ByteReader& reader) { readDat(reader, format, nullType, tables); });
+}
+
+void readDat(ByteReader& fin, const DatFormat& format, const ThingTypePtr& nullType, DatTables& tables)
+{
+    // Every type, group, animator and sprite list of the file in one arena.
+    const stdext::arena::scope arena;
+    // The slots start empty rather than holding the null type, which would
+    // count a reference up and down for every type read; the ones left empty
+    // get it at the end, however the read ends.
+    const auto fillEmpty = [&] {
+        for (ThingTypeList& table : tables.types)
+            for (ThingTypePtr& slot : table)
+                if (!slot)
+                    slot = nullType;
+    };
+    try {
+        tables.signature = fin.getU32();
+        for (ThingTypeList& table : tables.types) {
+            const int count = fin.getU16();
+            table.clear();
+            table.resize(count + 1);
         }
+        for (int category = 0; category < ThingLastCategory; ++category) {
+            ThingTypeList& table = tables.types[category];
+            // Item ids below 100 are never drawn; their records are not in the file.
+            const std::size_t first = category == ThingCategoryItem ? 100 : 1;
+            for (std::size_t id = first; id < table.size(); ++id) {
+                ThingTypePtr& slot = table[id];
+                slot = ThingTypePtr(new ThingType);
+                try {
+                    slot->unserialize(static_cast<uint16>(id), static_cast<ThingCategory>(category), fin, format);
+                } catch (...) {
+                    slot = nullptr;
+                    throw;
+                }
+            }
+        }
+    } catch (...) {
+        fillEmpty();
+        throw;
     }
+    fillEmpty();
 }
 
 void ThingTypeManager::init()
@@ -59,8 +87,10 @@ bool ThingTypeManager::loadDat(std::string file)
     m_tables.signature = 0;
     try {
         file = g_resources.guessFilePath(file, "kdpx");
-        const FileStreamPtr fin = g_resources.openCipheredFile(file);
-        readDat(*fin, DatFormat::current(), m_nullThingType, m_tables);
+        const std::string content = g_resources.readCipheredFileContents(file);
+        const std::string name = g_resources.resolvePath(file);
+        ByteReader fin(name, content);
+        readDat(fin, DatFormat::current(), m_nullThingType, m_tables);
         m_datLoaded = true;
         g_lua.callGlobalField("g_things", "onLoadDat", file);
         return true;

@@ -9,6 +9,7 @@
 #include <array>
 #include <string>
 
+class ByteReader;
 class FileStream;
 
 // The four tables of the item-type data file, indexed by client id, every
@@ -23,6 +24,8 @@ struct DatTables
 // before an error stays; the error is a stdext::exception. Memory is bounded
 // by the file: every table has at most 65536 entries and each record reads
 // its own bytes.
+void readDat(ByteReader& fin, const DatFormat& format, const ThingTypePtr& nullType, DatTables& tables);
+// The same from the stream's position, which moves past what was read.
 void readDat(FileStream& fin, const DatFormat& format, const ThingTypePtr& nullType, DatTables& tables);
 
 // The appearance data of every thing, read from the item-type data file, and

@@ -1,5 +1,6 @@
 #include "clienttesting.h"
 
+#include <client/animator.h>
 #include <client/game.h>
 #include <client/thingtypemanager.h>
 #include <framework/core/filestream.h>
@@ -61,6 +62,37 @@ TEST_F(ThingTypeManagerTest, DataFilesOfEveryVersionLoad)
         }
     }
     EXPECT_TRUE(logLines().empty());
+}
+
+// The types of a file share storage that lives while any of them is held:
+// one kept by a script over a reload, a version switch or the end of the
+// manager keeps its groups, sprites and animator.
+TEST_F(ThingTypeManagerTest, ATypeHeldOverAReloadKeepsWhatWasRead)
+{
+    const Layout layout{1090, true, true, true, true};
+    loadSample(layout);
+    ASSERT_TRUE(g_things.loadDat("/things/1090/items"));
+    const ThingTypePtr creature = g_things.getThingType(1, ThingCategoryCreature);
+    const FrameGroupPtr walking = creature->getFrameGroup(FrameGroupMoving);
+    const std::vector<int> sprites = creature->getSprites(FrameGroupMoving);
+    ASSERT_TRUE(walking && walking->getAnimator());
+    const auto durations = walking->getAnimator()->getPhaseDurations();
+    typedef std::vector<std::pair<int, int>> Durations;
+    const Durations expected(durations.begin(), durations.end());
+
+    for (int reload = 0; reload < 3; ++reload)
+        ASSERT_TRUE(g_things.loadDat("/things/1090/items"));
+    EXPECT_NE(g_things.getThingType(1, ThingCategoryCreature), creature);
+    g_things.terminate();
+    g_things.init();
+
+    EXPECT_EQ(creature->getId(), 1);
+    EXPECT_EQ(creature->getFrameGroupCount(), 2);
+    EXPECT_EQ(creature->getSprites(FrameGroupMoving), sprites);
+    EXPECT_EQ(walking->getThingType(), creature.get());
+    EXPECT_EQ(walking->getAnimationPhases(), 2);
+    const auto held = walking->getAnimator()->getPhaseDurations();
+    EXPECT_EQ(Durations(held.begin(), held.end()), expected);
 }
 
 TEST_F(ThingTypeManagerTest, LookupsOutsideTheTablesGiveTheNullType)

@@ -1,5 +1,6 @@
 #include "filestream.h"
 #include "binarytree.h"
+#include "bytereader.h"
 
 #include <framework/core/logger.h>
 #include <framework/stdext/endian.h>
@@ -246,25 +247,18 @@ uint32 FileStream::readU32()
 
 std::string FileStream::getString()
 {
-    // In caching mode nothing moves until the whole string is known to be
-    // there. A cached writeable stream keeps its handle for flush, but its
-    // content is the buffer, so the mode decides where the bytes come from.
-    const uint32 start = m_pos;
+    // A cached writeable stream keeps its handle for flush, but its content
+    // is the buffer, so the mode decides where the bytes come from.
+    if (m_caching) {
+        std::string text;
+        ByteReader::readStream(*this, [&](ByteReader& reader) { text = reader.getString(); });
+        return text;
+    }
     const uint16 length = getU16();
     if (length == 0)
         return {};
-    if (length > MaxStringLength) {
-        if (m_caching)
-            m_pos = start;
+    if (length > MaxStringLength)
         throwError("read failed because string is too big");
-    }
-    if (m_caching) {
-        if (m_data.size() - m_pos < length) {
-            m_pos = start;
-            throwError("read failed");
-        }
-        return std::string(reinterpret_cast<const char*>(takeCached(length)), length);
-    }
     std::string text(length, '\0');
     readHandle(text.data(), length, "read failed");
     return text;

@@ -5,6 +5,7 @@
 #include <framework/stdext/types.h>
 #include <framework/util/databuffer.h>
 
+#include <span>
 #include <string>
 
 struct PHYSFS_File;
@@ -58,6 +59,8 @@ public:
     const std::string& name() const { return m_name; }
     // The buffer's bytes (caching mode).
     std::string getData() const;
+    // The same without a copy, for parsers reading from memory (ByteReader).
+    std::span<const uint8> cachedBytes() const { return {m_data.data(), m_data.size()}; }
 
     // The cached reads that fit are inline: loaders make millions of them.
     uint8 getU8()
