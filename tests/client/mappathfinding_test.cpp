@@ -35,17 +35,13 @@ Dat pathThings()
     return dat;
 }
 
-class Walker : public Creature
+CreaturePtr walker(uint32 id, bool passable)
 {
-public:
-    Walker(uint32 id, bool passable)
-    {
-        setId(id);
-        setPassable(passable);
-    }
-    void onAppear() override {}
-    void onDisappear() override {}
-};
+    const CreaturePtr creature(new Creature);
+    creature->setId(id);
+    creature->setPassable(passable);
+    return creature;
+}
 
 MinimapTile record(uint8 flags, uint8 speed)
 {
@@ -205,8 +201,8 @@ TEST_F(PathFindingTest, FindsPathsAsCheapAsBoostAStar)
 
 TEST_F(PathFindingTest, ResultCodesAndFlags)
 {
-    const CreaturePtr blocker(new Walker(1, false));
-    const CreaturePtr passer(new Walker(2, true));
+    const CreaturePtr blocker = walker(1, false);
+    const CreaturePtr passer = walker(2, true);
     struct Case
     {
         const char* what;
