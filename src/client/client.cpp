@@ -8,12 +8,12 @@
 #include "spritemanager.h"
 #include "thingtypemanager.h"
 
-// The game layers initialise here as they land.
 void initClient()
 {
     registerClientBindings();
     g_map.setAwareRange(AwareRange{10, 13, 11, 12});
     g_map.setShowAnimations(true);
+    g_game.resetGameStates();
     g_shaders.init();
     g_things.init();
 }
@@ -21,7 +21,9 @@ void initClient()
 void terminateClient()
 {
     g_creatures.terminate();
-    g_game.clearContainers();
+    g_game.resetGameStates();
+    // Dropping it closes its connection; no logout goes out on the way.
+    g_game.dropProtocolGame();
     g_map.clean();
     // The blocks hold textures and the kept program: both go before the graphics.
     g_minimap.clean();

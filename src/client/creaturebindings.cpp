@@ -1,3 +1,4 @@
+#include "localplayer.h"
 #include "creaturebindings.h"
 #include "gamevaluecasts.h"
 #include "monster.h"
@@ -64,6 +65,7 @@ void registerCreatureBindings()
         .method("setRankedCrown", &Creature::setRankedCrown);
 
     LuaClass<Player, Creature>();
+    LuaClass<LocalPlayer, Player>().method("isPending", &LocalPlayer::isPending);
     LuaClass<Npc, Creature>();
     LuaClass<Monster, Creature>();
 }

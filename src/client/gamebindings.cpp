@@ -2,6 +2,8 @@
 #include "game.h"
 #include "gamevaluecasts.h"
 #include "itemtype.h"
+#include "localplayer.h"
+#include "protocolgame.h"
 #include "spritemanager.h"
 #include "thingtype.h"
 #include "thingtypemanager.h"
@@ -25,7 +27,36 @@ void registerGameBindings()
         .function("setClientSignature", &Game::setClientSignature)
         .function("getClientSignature", &Game::getClientSignature)
         .function("setLanguage", &Game::setLanguage)
-        .function("getLanguage", &Game::getLanguage);
+        .function("getLanguage", &Game::getLanguage)
+        .function("loginWorld", &Game::loginWorld)
+        .function("cancelLogin", &Game::cancelLogin)
+        .function("forceLogout", &Game::forceLogout)
+        .function("safeLogout", &Game::safeLogout)
+        .function("ping", &Game::ping)
+        .function("getPing", &Game::getPing)
+        .function("isConnectionOk", &Game::isConnectionOk)
+        .function("isOnline", &Game::isOnline)
+        .function("isLogging", &Game::isLogging)
+        .function("isDead", &Game::isDead)
+        .function("getLocalPlayer", &Game::getLocalPlayer)
+        .function("getProtocolGame", &Game::getProtocolGame)
+        .function("getCharacterName", &Game::getCharacterName)
+        .function("getWorldName", &Game::getWorldName)
+        .function("getGameStartTime", &Game::getGameStartTime)
+        .function("getServerBeat", &Game::getServerBeat)
+        .function("getFightMode", &Game::getFightMode)
+        .function("getChaseMode", &Game::getChaseMode)
+        .function("isSafeFight", &Game::isSafeFight)
+        .function("getPVPMode", &Game::getPVPMode)
+        .function("getGMActions", &Game::getGMActions)
+        .function("getUnjustifiedPoints", &Game::getUnjustifiedPoints)
+        .function("getPingDelay", &Game::getPingDelay)
+        .function("setPingDelay", &Game::setPingDelay)
+        .function("formatCreatureName", &Game::formatCreatureName);
+
+    LuaClass<ProtocolGame, Protocol>()
+        .method("login", &ProtocolGame::login)
+        .method("sendExtendedOpcode", &ProtocolGame::sendExtendedOpcode);
 
     LuaSingleton("g_things", &g_things)
         .function("loadDat", &ThingTypeManager::loadDat)

@@ -64,6 +64,21 @@ int push_luavalue(const Outfit& outfit)
     return 1;
 }
 
+int push_luavalue(const UnjustifiedPoints& points)
+{
+    g_lua.createTable(0, 7);
+    const std::pair<const char*, uint8> fields[] = {
+        {"killsDay", points.killsDay},     {"killsDayRemaining", points.killsDayRemaining},
+        {"killsWeek", points.killsWeek},   {"killsWeekRemaining", points.killsWeekRemaining},
+        {"killsMonth", points.killsMonth}, {"killsMonthRemaining", points.killsMonthRemaining},
+        {"skullTime", points.skullTime}};
+    for (const auto& [key, value] : fields) {
+        g_lua.pushInteger(value);
+        g_lua.setField(key);
+    }
+    return 1;
+}
+
 bool luavalue_cast(int index, Outfit& outfit)
 {
     if (!g_lua.isTable(index))

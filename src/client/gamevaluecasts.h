@@ -18,6 +18,9 @@ int push_luavalue(const MarketData& data);
 // Read back, the clothes colours follow their indices and category 4 counts
 // as 1; anything but a table is refused.
 int push_luavalue(const Outfit& outfit);
+// The kill counts as {killsDay, killsDayRemaining, killsWeek,
+// killsWeekRemaining, killsMonth, killsMonthRemaining, skullTime}.
+int push_luavalue(const UnjustifiedPoints& points);
 bool luavalue_cast(int index, Outfit& outfit);
 
 // Maps keyed by position in their own order, as tables keyed by position tables.

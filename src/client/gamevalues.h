@@ -32,3 +32,17 @@ struct AwareRange
     int bottom = 0;
     int left = 0;
 };
+
+// The player's unjustified kills and what remains of each limit.
+struct UnjustifiedPoints
+{
+    uint8 killsDay = 0;
+    uint8 killsDayRemaining = 0;
+    uint8 killsWeek = 0;
+    uint8 killsWeekRemaining = 0;
+    uint8 killsMonth = 0;
+    uint8 killsMonthRemaining = 0;
+    uint8 skullTime = 0;
+
+    bool operator==(const UnjustifiedPoints&) const = default;
+};
