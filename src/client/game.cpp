@@ -253,7 +253,7 @@ void Game::ping()
     if (!protocol->sendPing())
         return;
     ++m_pingsSent;
-    m_pingSendTime = stdext::micros();
+    m_pingSendTime = g_clock.micros();
 }
 
 bool Game::isConnectionOk()
@@ -270,7 +270,7 @@ int Game::getPing()
 {
     if (m_ping < 0)
         return -1;
-    return static_cast<int>(std::max<ticks_t>(m_ping, (stdext::micros() - m_pingSendTime) / 1000));
+    return static_cast<int>(std::max<ticks_t>(m_ping, (g_clock.micros() - m_pingSendTime) / 1000));
 }
 
 void Game::checkConnection()
@@ -386,9 +386,12 @@ void Game::processGameEnd()
 
 void Game::processDeath(int deathType, int penalty)
 {
+    // Only the player of a game can die.
+    const LocalPlayerPtr player = localPlayer("processDeath");
+    if (!player)
+        return;
     m_dead = true;
-    if (const LocalPlayerPtr player = localPlayer("processDeath"))
-        player->stopWalk();
+    player->stopWalk();
     raise("onDeath", deathType, penalty);
 }
 
@@ -421,7 +424,7 @@ void Game::processPingBack()
 {
     ++m_pingsReceived;
     if (m_pingsReceived == m_pingsSent) {
-        m_ping = (stdext::micros() - m_pingSendTime) / 1000;
+        m_ping = (g_clock.micros() - m_pingSendTime) / 1000;
     } else {
         g_logger.error("got an invalid ping from server");
         // Pinging waits for the counters to pair; left apart they never would again.
