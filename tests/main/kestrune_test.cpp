@@ -319,3 +319,29 @@ TEST_F(ProgramTest, SampleDataDirectoryStartsAndStops)
         "corelib: unloaded"};
     EXPECT_EQ(linesWith(run.out(), order), order) << run.out();
 }
+
+// What a module sees of the client layer once it is up, and a session left
+// logging at exit is let go with the rest.
+TEST_F(ProgramTest, ModulesFindTheClientLayerStartedAndOffline)
+{
+    buildData([](const fs::path& plain) {
+        fs::create_directories(plain / "session_probe");
+        std::ofstream(plain / "session_probe" / "session_probe.kgx")
+            << "Module\n  name: session_probe\n  autoload: true\n  autoload-priority: 9999\n"
+               "  dependencies: [ client ]\n  @onLoad: |\n"
+               "    local range = g_map.getAwareRange()\n"
+               "    g_logger.info(string.format('session range %d %d %d %d animations %s things %s online %s logging "
+               "%s',\n"
+               "      range.top, range.right, range.bottom, range.left, tostring(g_map.isShowingAnimations()),\n"
+               "      type(g_things.getThingType(0, 0)), tostring(g_game.isOnline()), tostring(g_game.isLogging())))\n"
+               "    g_game.setProtocolVersion(1090)\n"
+               "    g_game.loginWorld('acc', 'pw', 'World', '127.0.0.1', 9, 'Knight', '', '', 0)\n"
+               "    g_logger.info('session logging ' .. tostring(g_game.isLogging()))\n";
+    });
+    KestruneRun run(m_dir.path().string(), {"--exit-on-fps", "second"});
+    ASSERT_EQ(run.wait(), 0) << run.out() << run.err();
+    const std::vector<std::string> order{
+        "session range 10 13 11 12 animations true things userdata online false logging false", "session logging true",
+        "probe onTerminate"};
+    EXPECT_EQ(linesWith(run.out(), {"session ", "probe onTerminate"}), order) << run.out();
+}
