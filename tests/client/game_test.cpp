@@ -1,7 +1,9 @@
 #include "support/graphics/graphicstesting.h"
 #include "support/luaengine/luatest.h"
+#include "support/net/nettesting.h"
 
 #include <client/client.h>
+#include <client/game.h>
 #include <client/map.h>
 #include <framework/core/asyncdispatcher.h>
 #include <framework/core/eventdispatcher.h>
@@ -75,5 +77,36 @@ TEST_F(GameTest, LoginAuthAnswersOnTheMainThreadLater)
     g_map.setAwareRange(AwareRange());
     g_map.setShowAnimations(false);
     g_lua.collectGarbage();
+    closeLua();
+}
+
+// The client's start leaves the session in its reset state, and its end lets
+// a session still logging go without a word to the server.
+TEST_F(GameTest, ClientStartAndEndBracketTheSession)
+{
+#ifdef KESTRUNE_GLES
+    if (!graphicstesting::useGraphics())
+        return;
+#endif
+    openLua();
+    initClient();
+    EXPECT_EQ(g_game.getFightMode(), 1);
+    EXPECT_FALSE(g_game.isOnline());
+    EXPECT_FALSE(g_game.isLogging());
+    g_game.setProtocolVersion(1090);
+    // Logging from the call on, whatever the connection attempt brings later.
+    run("g_game.loginWorld('acc', 'pw', 'World', '127.0.0.1', 9, 'Knight', '', '', 0)");
+    EXPECT_TRUE(g_game.isLogging());
+    EXPECT_TRUE(g_game.getLocalPlayer());
+    terminateClient();
+    EXPECT_FALSE(g_game.getProtocolGame());
+    EXPECT_FALSE(g_game.getLocalPlayer());
+    EXPECT_FALSE(g_game.isLogging());
+    g_game.setProtocolVersion(0);
+    g_map.setAwareRange(AwareRange());
+    g_map.setShowAnimations(false);
+    g_lua.collectGarbage();
+    // The dropped connection's attempt ends as cancelled here, not in a later test.
+    drainNetwork();
     closeLua();
 }
