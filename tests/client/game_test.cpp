@@ -20,6 +20,20 @@ namespace {
 
 class GameTest : public ::testing::Test, protected LuaScripting
 {
+protected:
+    // A fresh state and the client's start; false where the build cannot start it here.
+    static bool startClient()
+    {
+#ifdef KESTRUNE_GLES
+        // The GLES build makes the named shader programs on any driver, so the
+        // client's start needs the context the program would have by then.
+        if (!graphicstesting::useGraphics())
+            return false;
+#endif
+        openLua();
+        initClient();
+        return true;
+    }
 };
 
 } // namespace
@@ -28,14 +42,8 @@ class GameTest : public ::testing::Test, protected LuaScripting
 // main thread, never inside the call.
 TEST_F(GameTest, LoginAuthAnswersOnTheMainThreadLater)
 {
-#ifdef KESTRUNE_GLES
-    // The GLES build makes the named shader programs on any driver, so the
-    // client's start needs the context the program would have by then.
-    if (!graphicstesting::useGraphics())
+    if (!startClient())
         return;
-#endif
-    openLua();
-    initClient();
     // The client's start gives the map its aware range and shows animations.
     EXPECT_EQ(g_map.getAwareRange().top, 10);
     EXPECT_EQ(g_map.getAwareRange().right, 13);
@@ -84,12 +92,8 @@ TEST_F(GameTest, LoginAuthAnswersOnTheMainThreadLater)
 // a session still logging go without a word to the server.
 TEST_F(GameTest, ClientStartAndEndBracketTheSession)
 {
-#ifdef KESTRUNE_GLES
-    if (!graphicstesting::useGraphics())
+    if (!startClient())
         return;
-#endif
-    openLua();
-    initClient();
     EXPECT_EQ(g_game.getFightMode(), 1);
     EXPECT_FALSE(g_game.isOnline());
     EXPECT_FALSE(g_game.isLogging());
