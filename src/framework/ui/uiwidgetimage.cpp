@@ -10,6 +10,8 @@
 #include <framework/qzml/qzmlnode.h>
 #include <framework/stdext/string.h>
 
+#include <algorithm>
+
 void UIWidget::parseImageStyle(const QZMLNodePtr& styleNode)
 {
     for (const QZMLNodePtr& node : styleNode->children()) {
@@ -195,13 +197,33 @@ std::string UIWidget::getImageSource() const
 
 namespace {
 
+// Beyond this many tiles a piece is stretched instead: a huge widget over a
+// tiny source would otherwise ask for unbounded vertex memory.
+constexpr long long MaxTiles = 1 << 14;
+
+void addTiles(CoordsBuffer& coords, const Rect& dest, const Rect& src)
+{
+    if (!dest.isValid() || !src.isValid())
+        return;
+    const long long columns = (static_cast<long long>(dest.width()) + src.width() - 1) / src.width();
+    const long long rows = (static_cast<long long>(dest.height()) + src.height() - 1) / src.height();
+    if (columns * rows > MaxTiles)
+        coords.addRectTriangles(dest, src);
+    else
+        coords.addRepeatedRects(dest, src);
+}
+
 // The nine pieces in drawing order: centre, then the corners and edges row
 // by row. A piece whose rect is invalid adds nothing, so a destination
 // smaller than its borders loses the pieces that cannot fit (a centre with
 // both sizes negative included) instead of drawing them mirrored.
 void addNineSlice(CoordsBuffer& coords, const Rect& dest, const Rect& src, const std::array<int, 4>& border)
 {
-    const int top = border[0], right = border[1], bottom = border[2], left = border[3];
+    // Borders from a style are untrusted: negative or huge widths are held to
+    // what the source can give, so no sum below overflows.
+    const auto clampBorder = [&src](int value, int extent) { return std::clamp(value, 0, extent); };
+    const int top = clampBorder(border[0], src.height()), right = clampBorder(border[1], src.width());
+    const int bottom = clampBorder(border[2], src.height()), left = clampBorder(border[3], src.width());
     const int sx1 = src.left(), sy1 = src.top(), sx2 = src.right(), sy2 = src.bottom();
     const int x = dest.x(), y = dest.y();
     const int cw = dest.width() - left - right;
@@ -217,10 +239,7 @@ void addNineSlice(CoordsBuffer& coords, const Rect& dest, const Rect& src, const
     const Rect srcRight(Point(sx2 - right + 1, sy1 + top), Point(sx2, sy2 - bottom));
     const Rect srcCenter(Point(sx1 + left, sy1 + top), Point(sx2 - right, sy2 - bottom));
 
-    const auto add = [&coords](const Rect& d, const Rect& s) {
-        if (d.isValid() && s.isValid())
-            coords.addRepeatedRects(d, s);
-    };
+    const auto add = [&coords](const Rect& d, const Rect& s) { addTiles(coords, d, s); };
     if (cw > 0 && ch > 0)
         add(Rect(x + left, y + top, cw, ch), srcCenter);
     add(Rect(x, y, left, top), srcTopLeft);
@@ -276,7 +295,7 @@ void UIWidget::drawImage(const Rect& screenRect)
         else if (m_imageFixedRatio)
             m_imageCoords.addRectTriangles(dest, fixedRatioSource(dest.size(), textureSize));
         else if (m_imageRepeated)
-            m_imageCoords.addRepeatedRects(dest, src);
+            addTiles(m_imageCoords, dest, src);
         else
             m_imageCoords.addRectTriangles(dest, src);
     }

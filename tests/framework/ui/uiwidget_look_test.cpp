@@ -295,6 +295,31 @@ TEST_F(UiLookTest, NineSlicesKeepTheirCornersAndTileEdgesAndCentre)
     }
 }
 
+TEST_F(UiLookTest, UntrustedSizesAndBordersStayBounded)
+{
+    struct Case
+    {
+        const char* style;
+        std::size_t maxTiles;
+    };
+    const std::vector<Case> cases{
+        {"size: 100000 100000\n  image-source: /images/frame\n  image-repeated: true", 1},
+        {"size: 1000000 1000000\n  image-source: /images/frame\n  image-border: 10", 9},
+        {"image-source: /images/frame\n  image-border: 2147483647", 9},
+        {"image-source: /images/frame\n  image-border: -20", 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        const LookWidgetPtr w = make();
+        w->applyStyle(styleOf(std::string("Widget\n  ") + c.style + "\n"));
+        drawIt(w);
+        EXPECT_LE(w->imageTiles().size(), c.maxTiles);
+        for (const auto& tile : w->imageTiles())
+            EXPECT_TRUE(tile.first.isValid() && tile.second.isValid());
+        EXPECT_EQ(loggedErrors(), "");
+    }
+}
+
 TEST_F(UiLookTest, FixedRatioCropsTheTextureCentredAndAutoResizeTakesItsSize)
 {
     const LookWidgetPtr w = make(Rect(0, 0, 50, 50));
