@@ -427,6 +427,13 @@ TEST_F(UiLookTest, TextEventsUpperCaseAndFontSwitches)
     drawIt(w);
     ASSERT_EQ(painter.calls().size(), 1u);
     EXPECT_EQ(colorText(painter.calls().front().color), "0 255 0 255");
+
+    // The script names take the C++ defaults for arguments left out.
+    w->setTextOnlyUpperCase(false);
+    run("w:setText('{#ff0000,Lua}') w:setBorderWidthTop(3) w:setImageOpacity(0.5)");
+    EXPECT_EQ(w->getText(), "{#ff0000,Lua}");
+    run("w:setText('{#ff0000,Lua}', false, true)");
+    EXPECT_EQ(eval<std::string>("w:getText() .. ' ' .. w:getBorderTopWidth()"), "Lua 3");
 }
 
 TEST_F(UiLookTest, PlainAndRichTextWrapToTheWidth)
