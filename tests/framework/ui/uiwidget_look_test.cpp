@@ -340,6 +340,11 @@ TEST_F(UiLookTest, FixedRatioCropsTheTextureCentredAndAutoResizeTakesItsSize)
     EXPECT_EQ(rectText(sizeless->getRect()), "0,0 30x30");
     sizeless->setImageSource("");
     EXPECT_EQ(sizeless->getImageTextureWidth(), 0);
+
+    // A missing file is the texture manager's error; the widget still draws.
+    sizeless->applyStyle(styleOf("Widget\n  image-source: /images/none\n  icon: /images/none\n"));
+    EXPECT_NE(loggedErrors().find("Unable to load texture"), std::string::npos);
+    drawIt(sizeless);
 }
 
 TEST_F(UiLookTest, ImageOpacityNeverBrightensAFadingParentAndIsPutBack)
