@@ -12,6 +12,16 @@
 #include <framework/core/graphicalapplication.h>
 #include <framework/graphics/framebuffer.h>
 
+void installMapScreenshotHook()
+{
+    // With no map view there is no picture: nothing happens.
+    g_app.setMapScreenshotHook([](const std::string& fileName) {
+        const MapViewPtr view = g_map.getFirstMapView();
+        if (view && view->getFrameBuffer())
+            view->getFrameBuffer()->doScreenshot(fileName);
+    });
+}
+
 // The game layers initialise here as they land.
 void initClient()
 {
@@ -20,12 +30,7 @@ void initClient()
     g_map.setShowAnimations(true);
     g_shaders.init();
     g_things.init();
-    // With no map view there is no picture: nothing happens.
-    g_app.setMapScreenshotHook([](const std::string& fileName) {
-        const MapViewPtr view = g_map.getFirstMapView();
-        if (view && view->getFrameBuffer())
-            view->getFrameBuffer()->doScreenshot(fileName);
-    });
+    installMapScreenshotHook();
 }
 
 void terminateClient()
