@@ -481,6 +481,23 @@ void MapView::setShader(const PainterShaderProgramPtr& shader, float fadein, flo
     m_fadeOutTime = fadeout;
 }
 
+float MapView::updateShaderFade()
+{
+    float opacity = 1.0f;
+    if (!m_shaderSwitchDone && m_fadeOutTime > 0.0f) {
+        opacity = 1.0f - float(g_clock.millis() - m_fadeStart) / 1000.0f / m_fadeOutTime;
+        if (opacity < 0.0f) {
+            m_shader = m_nextShader;
+            m_nextShader = nullptr;
+            m_shaderSwitchDone = true;
+            m_fadeStart = g_clock.millis();
+        }
+    }
+    if (m_shaderSwitchDone && m_shader && m_fadeInTime > 0.0f)
+        opacity = std::min(1.0f, float(g_clock.millis() - m_fadeStart) / 1000.0f / m_fadeInTime);
+    return opacity;
+}
+
 void MapView::addWidget(const std::string& id, const UIWidgetPtr& widget, const Position& position, uint32 seconds,
                         const Point& offset, bool flag)
 {
@@ -603,19 +620,7 @@ void MapView::draw(const Rect& rect)
 
     drawFrameBuffer(camera, drawFlags, scaleFactor);
 
-    float opacity = 1.0f;
-    const float elapsed = float(g_clock.millis() - m_fadeStart) / 1000.0f;
-    if (!m_shaderSwitchDone && m_fadeOutTime > 0.0f) {
-        opacity = 1.0f - elapsed / m_fadeOutTime;
-        if (opacity < 0.0f) {
-            m_shader = m_nextShader;
-            m_nextShader = nullptr;
-            m_shaderSwitchDone = true;
-            m_fadeStart = g_clock.millis();
-        }
-    }
-    if (m_shaderSwitchDone && m_shader && m_fadeInTime > 0.0f)
-        opacity = std::min(1.0f, float(g_clock.millis() - m_fadeStart) / 1000.0f / m_fadeInTime);
+    const float opacity = updateShaderFade();
 
     const Rect src = getSourceRect(rect.size());
     const bool useShader =

@@ -89,6 +89,9 @@ public:
 
     void setShader(const PainterShaderProgramPtr& shader, float fadein, float fadeout);
     const PainterShaderProgramPtr& getShader() const { return m_shader; }
+    // The opacity the picture is composed with this frame; completes a
+    // fade-out by switching to the next shader.
+    float updateShaderFade();
 
     // Widgets that scripts pin to map positions; an expiry of 0 never runs out.
     void addWidget(const std::string& id, const UIWidgetPtr& widget, const Position& position, uint32 seconds,

@@ -14,6 +14,7 @@
 #include <framework/core/eventdispatcher.h>
 #include <framework/core/graphicalapplication.h>
 #include <framework/graphics/graphics.h>
+#include <framework/graphics/ogl/paintershaderprogram.h>
 #include <framework/graphics/painter.h>
 
 #include <support/tempdir.h>
@@ -189,4 +190,32 @@ TEST_F(MapViewDrawTest, TheMapScreenshotSavesTheViewsPicture)
     EXPECT_EQ(at(80, 80), (Rgba{255, 0, 0, 255}));
     EXPECT_EQ(at(112, 112), (Rgba{0, 255, 0, 255}));
     EXPECT_EQ(at(112, 80), (Rgba{255, 0, 0, 255}));
+}
+
+TEST_F(MapViewDrawTest, AShaderSwitchFadesOutThenIn)
+{
+    const PainterShaderProgramPtr first(new PainterShaderProgram), second(new PainterShaderProgram);
+    stepClockTo(1000);
+    view->setShader(first, 0.0f, 0.0f);
+    EXPECT_EQ(view->getShader(), first);
+    EXPECT_FLOAT_EQ(view->updateShaderFade(), 1.0f);
+
+    view->setShader(second, 1.0f, 1.0f);
+    EXPECT_EQ(view->getShader(), first) << "the current one fades out first";
+    struct Step
+    {
+        ticks_t millis;
+        float opacity;
+        bool second;
+    };
+    const Step steps[] = {{1000, 1.0f, false}, {1500, 0.5f, false}, {2000, 0.0f, false}, {2001, 0.0f, true},
+                          {2501, 0.5f, true},  {3001, 1.0f, true},  {4000, 1.0f, true}};
+    for (const Step& s : steps) {
+        stepClockTo(s.millis);
+        EXPECT_NEAR(view->updateShaderFade(), s.opacity, 0.01f) << s.millis;
+        EXPECT_EQ(view->getShader() == second, s.second) << s.millis;
+    }
+    // Setting the shader that is already on changes nothing.
+    view->setShader(second, 0.0f, 5.0f);
+    EXPECT_NEAR(view->updateShaderFade(), 1.0f, 0.01f);
 }
