@@ -219,3 +219,72 @@ TEST_F(MapViewDrawTest, AShaderSwitchFadesOutThenIn)
     view->setShader(second, 0.0f, 5.0f);
     EXPECT_NEAR(view->updateShaderFade(), 1.0f, 0.01f);
 }
+
+TEST_F(MapViewDrawTest, TheLightMapInPixels)
+{
+    struct Case
+    {
+        const char* what;
+        Light global;
+        std::vector<std::pair<Light, int>> lights; // light, 0 light source / 1 dark source
+        Painter::BlendEquation equation;
+        Rgba centre, corner;
+    };
+    const Case cases[] = {
+        {"global light alone, full",
+         {255, 215},
+         {},
+         Painter::BlendEquation_Add,
+         {255, 255, 255, 255},
+         {255, 255, 255, 255}},
+        {"global light alone, none", {0, 215}, {}, Painter::BlendEquation_Add, {0, 0, 0, 255}, {0, 0, 0, 255}},
+        // Intensity 2 at half scale: radius 32, colour at 0.55.
+        {"one light", {0, 215}, {{{2, 215}, 0}}, Painter::BlendEquation_Add, {140, 140, 140, 255}, {0, 0, 0, 255}},
+        {"the same light twice in add mode",
+         {0, 215},
+         {{{2, 215}, 0}, {{2, 215}, 0}},
+         Painter::BlendEquation_Add,
+         {140, 140, 140, 255},
+         {0, 0, 0, 255}},
+        {"the same light twice, brightest wins",
+         {0, 215},
+         {{{2, 215}, 0}, {{2, 215}, 0}},
+         Painter::BlendEquation_Max,
+         {140, 140, 140, 255},
+         {0, 0, 0, 255}},
+        // Intensity 30 counts as 20: radius 320 here, full colour, reaching the corner.
+        {"a capped light",
+         {0, 215},
+         {{{30, 215}, 0}},
+         Painter::BlendEquation_Add,
+         {255, 255, 255, 255},
+         {199, 199, 199, 255}},
+        {"intensity 0 adds nothing",
+         {0, 215},
+         {{{0, 215}, 0}},
+         Painter::BlendEquation_Add,
+         {0, 0, 0, 255},
+         {0, 0, 0, 255}},
+        // A dark spot keeps a quarter of the light in its middle.
+        {"a dark spot", {255, 215}, {{{2, 1}, 1}}, Painter::BlendEquation_Add, {63, 63, 63, 255}, {255, 255, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        LightView lights;
+        lights.resize(Size(96, 96));
+        lights.setGlobalLight(c.global);
+        lights.setBlendEquation(c.equation);
+        for (const auto& [light, dark] : c.lights) {
+            if (dark)
+                lights.addDarkSource(Point(48, 48), 0.5f, light);
+            else
+                lights.addLightSource(Point(48, 48), 0.5f, light);
+        }
+        graphicstesting::resetTarget(Color(1.0f, 1.0f, 1.0f, 1.0f));
+        lights.draw(Rect(0, 0, 96, 96), Rect(0, 0, 96, 96));
+        g_painter->flush();
+        EXPECT_TRUE(graphicstesting::near(pixelAt(48, 48), c.centre, 10))
+            << c.what << ": " << graphicstesting::toString(pixelAt(48, 48));
+        EXPECT_TRUE(graphicstesting::near(pixelAt(2, 2), c.corner, 10))
+            << c.what << ": " << graphicstesting::toString(pixelAt(2, 2));
+    }
+}
