@@ -371,3 +371,48 @@ TEST_F(MapViewTest, LightSourcesAreCappedAndDeduplicated)
     EXPECT_TRUE(lights.getLightSources().empty());
     EXPECT_TRUE(lights.getDarkSources().empty());
 }
+
+namespace {
+
+class Walker : public Creature
+{
+public:
+    explicit Walker(uint32 id) { setId(id); }
+    void onAppear() override {}
+    void onDisappear() override {}
+    // Not a script class: it raises no script events.
+    void onPositionChange(const Position&, const Position&) override {}
+};
+
+} // namespace
+
+TEST_F(MapViewTest, TheCameraFollowsACreatureAndSurvivesItsRemoval)
+{
+    const MapViewPtr view(new MapView);
+    const Position start(200, 200, 7);
+    groundUnder(*view, start);
+    const CreaturePtr walker(new Walker(7));
+    g_map.addCreature(walker);
+    g_map.addThing(walker, start);
+
+    view->setCameraPosition(Position(10, 10, 7));
+    view->followCreature(walker);
+    EXPECT_TRUE(view->isFollowingCreature());
+    EXPECT_EQ(view->getCameraPosition(), start);
+    view->updateVisibleTilesCache(0);
+    EXPECT_EQ(view->getCachedVisibleTiles().size(), std::size_t(26 * 22));
+    EXPECT_EQ(view->getCachedFloorCreatures().size(), 1u);
+
+    // Removed between two frames: the view keeps what it holds and goes on.
+    g_map.removeThing(walker);
+    g_map.removeCreatureById(7);
+    view->requestVisibleTilesCacheUpdate();
+    view->draw(Rect(0, 0, 736, 608));
+    EXPECT_EQ(view->getCachedVisibleTiles().size(), std::size_t(26 * 22));
+
+    // Back to the custom camera: the follow stops, the creature stays known to the view.
+    view->setCameraPosition(Position(10, 10, 7));
+    EXPECT_FALSE(view->isFollowingCreature());
+    EXPECT_EQ(view->getFollowingCreature(), walker);
+    EXPECT_EQ(view->getCameraPosition(), Position(10, 10, 7));
+}
