@@ -521,7 +521,7 @@ void MapView::destroyWidgets()
     const auto entries = std::move(m_attachedWidgets);
     m_attachedWidgets.clear();
     for (const auto& [id, entry] : entries) {
-        if (entry.widget)
+        if (entry.widget && !entry.widget->isDestroyed())
             entry.widget->destroy();
     }
 }

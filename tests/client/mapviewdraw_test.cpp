@@ -16,6 +16,7 @@
 #include <framework/graphics/graphics.h>
 #include <framework/graphics/ogl/paintershaderprogram.h>
 #include <framework/graphics/painter.h>
+#include <framework/ui/uiwidget.h>
 
 #include <support/tempdir.h>
 
@@ -287,4 +288,28 @@ TEST_F(MapViewDrawTest, TheLightMapInPixels)
         EXPECT_TRUE(graphicstesting::near(pixelAt(2, 2), c.corner, 10))
             << c.what << ": " << graphicstesting::toString(pixelAt(2, 2));
     }
+}
+
+TEST_F(MapViewDrawTest, PinnedWidgetsFollowTheirPositionsOnTheCameraFloor)
+{
+    const UIWidgetPtr here(new UIWidget), above(new UIWidget), gone(new UIWidget);
+    // The tile right of the camera's, 4 pixels in: (64 + 4, 32 + 2) in the destination.
+    view->addWidget("here", here, camera.translated(1, 0), 0, Point(4, 2), false);
+    view->addWidget("above", above, camera.translated(0, 0, -1), 0, Point(), false);
+    view->addWidget("gone", gone, camera, 0, Point(), false);
+    gone->destroy();
+    above->setVisible(true);
+
+    drawView();
+    EXPECT_EQ(here->getPosition(), Point(68, 34));
+    EXPECT_TRUE(here->isExplicitlyVisible());
+    EXPECT_FALSE(above->isExplicitlyVisible()) << "another floor hides it";
+    EXPECT_EQ(view->getWidgetById("gone"), gone) << "a destroyed widget is skipped, not removed";
+
+    // Without texts nothing is moved.
+    view->setDrawTexts(false);
+    view->setCameraPosition(camera.translated(1, 0));
+    drawView();
+    EXPECT_EQ(here->getPosition(), Point(68, 34));
+    view->destroyWidgets();
 }
