@@ -234,9 +234,10 @@ void MapView::considerCell(int ix, int iy, const Position& camera, int z, int st
         return;
     }
     const bool hasEffects = !tile->getEffects().empty();
-    if (tile->isEmpty() && tile->getWalkingCreatures().empty() && !hasEffects)
+    if (tile->isEmpty() && !tile->hasWalkingCreatures() && !hasEffects)
         return;
-    if (!hasEffects && g_map.isCompletelyCovered(pos, m_cachedFirstVisibleFloor))
+    // Nothing lies above the first visible floor to cover a tile on it.
+    if (!hasEffects && z > m_cachedFirstVisibleFloor && g_map.isCompletelyCovered(pos, m_cachedFirstVisibleFloor))
         return;
     m_cachedVisibleTiles.push_back(tile);
     ++m_updateTilesPos;
@@ -320,7 +321,7 @@ void MapView::updateVisibleTilesCache(int start)
                     continue;
                 }
                 const TilePtr& tile = g_map.getTile(cellPosition(cell.x, cell.y, camera, z));
-                if (tile && (!tile->isEmpty() || !tile->getWalkingCreatures().empty() || !tile->getEffects().empty()))
+                if (tile && (!tile->isEmpty() || tile->hasWalkingCreatures() || !tile->getEffects().empty()))
                     m_cachedVisibleTiles.push_back(tile);
                 ++m_updateTilesPos;
             }
