@@ -313,3 +313,28 @@ TEST_F(MapViewDrawTest, PinnedWidgetsFollowTheirPositionsOnTheCameraFloor)
     EXPECT_EQ(here->getPosition(), Point(68, 34));
     view->destroyWidgets();
 }
+
+TEST_F(MapViewDrawTest, HostileGeometryDrawsSafely)
+{
+    const int limit = g_graphics.getMaxTextureSize();
+    // A texture limit of 64: two pixels a tile, the picture still drawn.
+    g_graphics.setMaxTextureSize(64);
+    const MapViewPtr small(new MapView);
+    small->setCameraPosition(camera);
+    EXPECT_EQ(small->getTileSize(), 2);
+    graphicstesting::resetTarget(Color(0.0f, 0.0f, 1.0f, 1.0f));
+    small->draw(Rect(0, 0, 96, 96));
+    g_painter->flush();
+    expectPixels({{"the camera's tile at two pixels", {48, 48}, {255, 0, 0, 255}}});
+    g_graphics.setMaxTextureSize(limit);
+
+    // An empty destination draws nothing; the camera on the invalid floor draws the cleared picture.
+    graphicstesting::resetTarget(Color(0.0f, 0.0f, 1.0f, 1.0f));
+    view->draw(Rect(0, 0, 0, 0));
+    g_painter->flush();
+    expectPixels({{"nothing drawn", {48, 48}, {0, 0, 255, 255}}});
+    view->setCameraPosition(Position(100, 100, 255));
+    drawView();
+    EXPECT_EQ(view->getCachedFirstVisibleFloor(), 15);
+    expectPixels({{"no tiles on floor 15", {48, 48}, {0, 0, 0, 255}}});
+}
