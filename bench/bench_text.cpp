@@ -33,14 +33,8 @@
 
 namespace {
 
-const char* const DejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+using benchgraphics::DejaVuSans;
 constexpr int PixelSize = 12;
-
-std::string fileBytes(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Words of ordinary lengths, cut to the byte count.
 std::string sample(std::size_t bytes)
@@ -54,25 +48,9 @@ std::string sample(std::size_t bytes)
     return text;
 }
 
-// The program's font, loaded once from an enciphered copy of DejaVu Sans in a
-// scratch data folder, as the program stores its fonts.
 TtfFontPtr programFont()
 {
-    static TtfFontPtr font = [] {
-        static const std::filesystem::path dir =
-            std::filesystem::temp_directory_path() / ("kestrune-bench-text-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        if (!benchgraphics::open())
-            return TtfFontPtr();
-        g_resources.init(nullptr);
-        g_resources.addBuildMachines();
-        g_resources.setWriteDir(dir.string());
-        g_resources.writeCipheredFileContents("/dejavu.ttf", fileBytes(DejaVuSans));
-        g_resources.writeCipheredFileContents("/dejavu.ttffont", "Font\n  name: dejavu\n");
-        g_fonts.importTTFFont("/dejavu");
-        return g_fonts.getTtfFont("dejavu");
-    }();
-    return font;
+    return benchgraphics::dejaVu();
 }
 
 struct FreeTypeFace

@@ -3,10 +3,24 @@
 #include "creatures.h"
 #include "game.h"
 #include "map.h"
+#include "mapview.h"
 #include "minimap.h"
 #include "shadermanager.h"
 #include "spritemanager.h"
 #include "thingtypemanager.h"
+
+#include <framework/core/graphicalapplication.h>
+#include <framework/graphics/framebuffer.h>
+
+void installMapScreenshotHook()
+{
+    // With no map view there is no picture: nothing happens.
+    g_app.setMapScreenshotHook([](const std::string& fileName) {
+        const MapViewPtr view = g_map.getFirstMapView();
+        if (view && view->getFrameBuffer())
+            view->getFrameBuffer()->doScreenshot(fileName);
+    });
+}
 
 void initClient()
 {
@@ -16,6 +30,7 @@ void initClient()
     g_game.resetGameStates();
     g_shaders.init();
     g_things.init();
+    installMapScreenshotHook();
 }
 
 void terminateClient()
@@ -31,4 +46,5 @@ void terminateClient()
     g_things.terminate();
     g_sprites.unload();
     g_shaders.terminate();
+    g_app.setMapScreenshotHook(nullptr);
 }

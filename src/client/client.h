@@ -5,3 +5,6 @@
 // terminates it after the application's deinit.
 void initClient();
 void terminateClient();
+// Lets g_app.doMapScreenshot save the first map view's picture (initClient
+// installs it).
+void installMapScreenshotHook();

@@ -5,6 +5,7 @@
 #include "gamebindings.h"
 #include "housesbindings.h"
 #include "mapbindings.h"
+#include "mapviewbindings.h"
 #include "minimapbindings.h"
 #include "protocolloginbindings.h"
 #include "shaderbindings.h"
@@ -20,6 +21,7 @@ void registerClientBindings()
     registerThingBindings();
     registerCreatureBindings();
     registerMapBindings();
+    registerMapViewBindings();
     registerMinimapBindings();
     registerEffectBindings();
     registerHousesBindings();

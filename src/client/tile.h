@@ -62,6 +62,7 @@ public:
     {
         return {m_walkingCreatures.begin(), m_walkingCreatures.end()};
     }
+    bool hasWalkingCreatures() const { return !m_walkingCreatures.empty(); }
     const stdext::packed_vector<EffectPtr>& getEffects() const { return m_effects; }
     // -1 when the thing is not in the list.
     int getThingStackPos(const ThingPtr& thing) const;

@@ -93,6 +93,10 @@ protected:
         g_game.setServerBeat(50);
         g_game.disableFeature(Dvk::GameDoubledSpeed);
         g_map.clean();
+        // The creatures taken off run their deferred disappearance, and what
+        // that schedules (the end of a walk's animation) runs too: a pending
+        // event holds its creature.
+        advance(60000);
         ClientFilesTest::TearDown();
     }
 

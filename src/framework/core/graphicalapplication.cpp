@@ -229,6 +229,6 @@ void GraphicalApplication::doScreenshot(std::string file)
 
 void GraphicalApplication::doMapScreenshot(std::string fileName)
 {
-    // No map view exists before the client's world view registers one with
-    // g_map; with none, nothing happens.
+    if (m_mapScreenshotHook)
+        m_mapScreenshotHook(fileName);
 }

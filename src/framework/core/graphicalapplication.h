@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "application.h"
 #include "framecounter.h"
 
@@ -40,7 +42,10 @@ public:
 
     // An empty name is "screenshot.png".
     void doScreenshot(std::string file);
+    // Saves the picture of the first map view; the client layer, which owns
+    // the views, installs the hook that does it (nothing happens without one).
     void doMapScreenshot(std::string fileName);
+    void setMapScreenshotHook(std::function<void(const std::string&)> hook) { m_mapScreenshotHook = std::move(hook); }
 
 private:
     // One visible turn: the panes that are due, then the counters and the
@@ -56,6 +61,7 @@ private:
     FrameCounter m_foregroundFrameCounter;
     // Exists whenever the painter can cache the back buffer (made by resize).
     TexturePtr m_foregroundFrameCache;
+    std::function<void(const std::string&)> m_mapScreenshotHook;
 };
 
 extern GraphicalApplication g_app;

@@ -4,6 +4,7 @@
 #include "uimanager.h"
 #include "uiwidgetscript.h"
 
+#include <framework/graphics/fontmanager.h>
 #include <framework/core/logger.h>
 #include <framework/qzml/qzmlnode.h>
 #include <framework/stdext/assert.h>
@@ -20,7 +21,7 @@ constexpr std::size_t NoLimit = std::numeric_limits<std::size_t>::max();
 
 } // namespace
 
-UIWidget::UIWidget() : m_id(stdext::format("widget%d", ++s_widgetCounter)) {}
+UIWidget::UIWidget() : m_id(stdext::format("widget%d", ++s_widgetCounter)), m_font(g_fonts.getDefaultFont()) {}
 
 UIWidget::~UIWidget()
 {

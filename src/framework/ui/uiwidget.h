@@ -3,16 +3,23 @@
 #include "declarations.h"
 #include "uianchorlayout.h"
 
+#include <framework/graphics/coordsbuffer.h>
+#include <framework/graphics/bitmapfont.h>
+#include <framework/graphics/texture.h>
+#include <framework/graphics/ttffont.h>
 #include <framework/stdext/fwenums.h>
 #include <framework/luaengine/luaobject.h>
+#include <framework/util/color.h>
 #include <framework/qzml/declarations.h>
 #include <framework/stdext/types.h>
 #include <framework/util/point.h>
 #include <framework/util/rect.h>
 #include <framework/util/size.h>
 
+#include <array>
 #include <map>
 #include <string>
+#include <vector>
 #include <unordered_map>
 
 // The base of every element of the user interface, usable as a plain widget.
@@ -24,6 +31,27 @@
 // Every event below raises the script field of the same name on the widget
 // ("onClick", "onKeyPress", ...) with the widget first; an input event's
 // handler returns true when it handled the input.
+// One piece of a text drawn in its own colour and font: parsed from a brace
+// block or the plain text between blocks, or a piece of a wrapped line.
+struct RichTextRun
+{
+    std::string text;
+    // Empty: the widget's font.
+    std::string font;
+    Color color{1.0f, 1.0f, 1.0f, 1.0f};
+    // A TrueType pixel size; 0 the widget's, -1 plain text between blocks.
+    int size = 0;
+    bool ttf = false;
+};
+
+// Glyph quads of one texture in one colour, drawn in one call.
+struct GlyphBatch
+{
+    TexturePtr texture;
+    Color color;
+    CoordsBuffer coords;
+};
+
 class UIWidget : public LuaObject
 {
 public:
@@ -221,10 +249,148 @@ public:
     void setDraggable(bool draggable) { m_draggable = draggable; }
     void setPhantom(bool phantom) { m_phantom = phantom; }
     void setLootable(bool lootable) { m_lootable = lootable; }
+
+    // ---- base look: colours, background, icon, border ---------------------
+    void setColor(const Color& color);
+    const Color& getColor() const { return m_color; }
+    void setBackgroundColor(const Color& color) { m_backgroundColor = color; }
+    const Color& getBackgroundColor() const { return m_backgroundColor; }
+    void setBackgroundOffsetX(int x) { m_backgroundRect.setX(x); }
+    void setBackgroundOffsetY(int y) { m_backgroundRect.setY(y); }
+    void setBackgroundOffset(const Point& pos) { m_backgroundRect.moveTo(pos); }
+    void setBackgroundWidth(int width) { m_backgroundRect.setWidth(width); }
+    void setBackgroundHeight(int height) { m_backgroundRect.setHeight(height); }
+    void setBackgroundSize(const Size& size) { m_backgroundRect.setSize(size); }
+    void setBackgroundRect(const Rect& rect) { m_backgroundRect = rect; }
+    int getBackgroundOffsetX() const { return m_backgroundRect.x(); }
+    int getBackgroundOffsetY() const { return m_backgroundRect.y(); }
+    Point getBackgroundOffset() const { return m_backgroundRect.topLeft(); }
+    int getBackgroundWidth() const { return m_backgroundRect.width(); }
+    int getBackgroundHeight() const { return m_backgroundRect.height(); }
+    Size getBackgroundSize() const { return m_backgroundRect.size(); }
+    const Rect& getBackgroundRect() const { return m_backgroundRect; }
+
+    void setIcon(const std::string& iconFile);
+    void setIconColor(const Color& color) { m_iconColor = color; }
+    void setIconOffsetX(int x) { m_iconOffset.x = x; }
+    void setIconOffsetY(int y) { m_iconOffset.y = y; }
+    void setIconOffset(const Point& pos) { m_iconOffset = pos; }
+    void setIconWidth(int width) { m_iconRect.setWidth(width); }
+    void setIconHeight(int height) { m_iconRect.setHeight(height); }
+    void setIconSize(const Size& size) { m_iconRect.setSize(size); }
+    void setIconRect(const Rect& rect) { m_iconRect = rect; }
+    void setIconClip(const Rect& rect) { m_iconClip = rect; }
+    void resetIconClip();
+    void setIconAlign(Fw::AlignmentFlag align) { m_iconAlign = align; }
+    const Color& getIconColor() const { return m_iconColor; }
+    int getIconOffsetX() const { return m_iconOffset.x; }
+    int getIconOffsetY() const { return m_iconOffset.y; }
+    const Point& getIconOffset() const { return m_iconOffset; }
+    int getIconWidth() const { return m_iconRect.width(); }
+    int getIconHeight() const { return m_iconRect.height(); }
+    Size getIconSize() const { return m_iconRect.size(); }
+    const Rect& getIconRect() const { return m_iconRect; }
+    const Rect& getIconClip() const { return m_iconClip; }
+    Fw::AlignmentFlag getIconAlign() const { return m_iconAlign; }
+    const TexturePtr& getIconTexture() const { return m_icon; }
+
+    // All four sides, then a layout update; the one-side forms update nothing.
+    void setBorderWidth(int width);
+    void setBorderColor(const Color& color);
+    void setBorderWidthTop(int width) { m_borderWidth[Top] = width; }
+    void setBorderWidthRight(int width) { m_borderWidth[Right] = width; }
+    void setBorderWidthBottom(int width) { m_borderWidth[Bottom] = width; }
+    void setBorderWidthLeft(int width) { m_borderWidth[Left] = width; }
+    void setBorderColorTop(const Color& color) { m_borderColor[Top] = color; }
+    void setBorderColorRight(const Color& color) { m_borderColor[Right] = color; }
+    void setBorderColorBottom(const Color& color) { m_borderColor[Bottom] = color; }
+    void setBorderColorLeft(const Color& color) { m_borderColor[Left] = color; }
+    int getBorderTopWidth() const { return m_borderWidth[Top]; }
+    int getBorderRightWidth() const { return m_borderWidth[Right]; }
+    int getBorderBottomWidth() const { return m_borderWidth[Bottom]; }
+    int getBorderLeftWidth() const { return m_borderWidth[Left]; }
+    const Color& getBorderTopColor() const { return m_borderColor[Top]; }
+    const Color& getBorderRightColor() const { return m_borderColor[Right]; }
+    const Color& getBorderBottomColor() const { return m_borderColor[Bottom]; }
+    const Color& getBorderLeftColor() const { return m_borderColor[Left]; }
+
+    // Only with a parent: a share of the parent's width or height.
+    void setWidthPercent(int percent);
+    void setHeightPercent(int percent);
+
+    // ---- image -------------------------------------------------------------
+    void setImageSource(const std::string& source);
+    void setImageClip(const Rect& clip);
+    void setImageOffsetX(int x);
+    void setImageOffsetY(int y);
+    void setImageOffset(const Point& pos);
+    void setImageWidth(int width);
+    void setImageHeight(int height);
+    void setImageSize(const Size& size);
+    void setImageRect(const Rect& rect);
+    void setImageColor(const Color& color);
+    void setImageOpacity(float opacity) { m_imageOpacity = opacity; }
+    void setImageFixedRatio(bool fixedRatio);
+    void setImageRepeated(bool repeated);
+    void setImageSmooth(bool smooth) { m_imageSmooth = smooth; }
+    void setImageAutoResize(bool autoResize) { m_imageAutoResize = autoResize; }
+    void setImageBorderTop(int border);
+    void setImageBorderRight(int border);
+    void setImageBorderBottom(int border);
+    void setImageBorderLeft(int border);
+    void setImageBorder(int border);
+    const Rect& getImageClip() const { return m_imageClip; }
+    int getImageOffsetX() const { return m_imageRect.x(); }
+    int getImageOffsetY() const { return m_imageRect.y(); }
+    Point getImageOffset() const { return m_imageRect.topLeft(); }
+    int getImageWidth() const { return m_imageRect.width(); }
+    int getImageHeight() const { return m_imageRect.height(); }
+    Size getImageSize() const { return m_imageRect.size(); }
+    const Rect& getImageRect() const { return m_imageRect; }
+    const Color& getImageColor() const { return m_imageColor; }
+    float getImageOpacity() const { return m_imageOpacity; }
+    bool isImageFixedRatio() const { return m_imageFixedRatio; }
+    bool isImageSmooth() const { return m_imageSmooth; }
+    bool isImageAutoResize() const { return m_imageAutoResize; }
+    int getImageBorderTop() const { return m_imageBorder[Top]; }
+    int getImageBorderRight() const { return m_imageBorder[Right]; }
+    int getImageBorderBottom() const { return m_imageBorder[Bottom]; }
+    int getImageBorderLeft() const { return m_imageBorder[Left]; }
+    int getImageTextureWidth() const;
+    int getImageTextureHeight() const;
+    std::string getImageSource() const;
+
+    // ---- text --------------------------------------------------------------
+    // With colorize (or "always-colorize") brace blocks become coloured runs.
+    void setText(std::string text, bool dontFireLuaCall = false, bool colorize = false);
+    void clearText() { setText("", false, true); }
+    void resizeToText();
+    const std::string& getText() const { return m_text; }
+    const std::string& getDrawText() const { return m_drawText; }
     // Where the text sits in the widget, and where a box layout puts a
     // fixed-size child across its axis.
-    void setTextAlign(Fw::AlignmentFlag align) { m_textAlign = align; }
+    void setTextAlign(Fw::AlignmentFlag align);
     Fw::AlignmentFlag getTextAlign() const { return m_textAlign; }
+    void setTextOffset(const Point& offset);
+    const Point& getTextOffset() const { return m_textOffset; }
+    void setTextWrap(bool wrap);
+    bool getTextWrap() const { return m_textWrap; }
+    void setTextAutoResize(bool autoResize);
+    void setTextHorizontalAutoResize(bool autoResize);
+    void setTextVerticalAutoResize(bool autoResize);
+    void setTextOnlyUpperCase(bool upperCase);
+    void setAlwaysColorize(bool colorize) { m_alwaysColorize = colorize; }
+    void setFont(const std::string& fontName);
+    void setTtfFont(const std::string& fontName);
+    void setTtfFontSize(int size);
+    std::string getFont() const;
+    Size getTextSize();
+    const std::vector<RichTextRun>& getRichRuns() const { return m_richRuns; }
+    const std::vector<RichTextRun>& getRichLines() const { return m_richLines; }
+    // Rebuilds the drawn text: wrapping, auto-resize, then the glyphs.
+    virtual void updateText();
+    virtual void onTextChange(const std::string& text, const std::string& oldText);
+    virtual void onFontChange(const std::string& font);
 
     bool isExplicitlyEnabled() const { return m_enabled; }
     bool isExplicitlyVisible() const { return m_visible; }
@@ -297,6 +463,16 @@ protected:
     // The base keys of a style node: script fields, geometry, flags, the
     // layout and the anchors.
     void parseBaseStyle(const QZMLNodePtr& styleNode);
+    void parseImageStyle(const QZMLNodePtr& styleNode);
+    void parseTextStyle(const QZMLNodePtr& styleNode);
+
+    void drawBackground(const Rect& screenRect);
+    void drawBorder(const Rect& screenRect);
+    void drawIcon(const Rect& screenRect);
+    void drawImage(const Rect& screenRect);
+    void drawText(const Rect& screenRect);
+
+    enum Side { Top = 0, Right = 1, Bottom = 2, Left = 3 };
 
     std::string m_id;
     Rect m_rect;
@@ -315,9 +491,59 @@ protected:
     // the first anchors wait for it.
     bool m_firstStyleApply = true;
 
+    Color m_color{1.0f, 1.0f, 1.0f, 1.0f};
+    Color m_backgroundColor{0.0f, 0.0f, 0.0f, 0.0f};
+    Rect m_backgroundRect;
+    TexturePtr m_icon;
+    Color m_iconColor{1.0f, 1.0f, 1.0f, 1.0f};
+    Rect m_iconRect;
+    Rect m_iconClip;
+    Fw::AlignmentFlag m_iconAlign = Fw::AlignNone;
+    Point m_iconOffset;
+    std::array<Color, 4> m_borderColor{Color(0.0f, 0.0f, 0.0f), Color(0.0f, 0.0f, 0.0f), Color(0.0f, 0.0f, 0.0f),
+                                       Color(0.0f, 0.0f, 0.0f)};
+    std::array<int, 4> m_borderWidth{};
+
+    TexturePtr m_imageTexture;
+    Rect m_imageClip;
+    Rect m_imageRect;
+    Color m_imageColor{1.0f, 1.0f, 1.0f, 1.0f};
+    float m_imageOpacity = -1.0f;
+    bool m_imageFixedRatio = false;
+    bool m_imageRepeated = false;
+    bool m_imageSmooth = false;
+    bool m_imageAutoResize = false;
+    bool m_imageBordered = false;
+    bool m_imageMustRebuild = true;
+    std::array<int, 4> m_imageBorder{};
+    CoordsBuffer m_imageCoords;
+    Rect m_imageCachedRect;
+
+    std::string m_text;
+    std::string m_drawText;
+    Fw::AlignmentFlag m_textAlign = Fw::AlignCenter;
+    Point m_textOffset;
+    bool m_textWrap = false;
+    bool m_textHorizontalAutoResize = false;
+    bool m_textVerticalAutoResize = false;
+    bool m_textOnlyUpperCase = false;
+    bool m_alwaysColorize = false;
+    BitmapFontPtr m_font;
+    TtfFontPtr m_ttfFont;
+    bool m_useTtfFont = false;
+    int m_ttfFontSize = 12;
+    std::vector<RichTextRun> m_richRuns;
+    std::vector<RichTextRun> m_richLines;
+    bool m_textGlyphsDirty = true;
+    Rect m_textCachedRect;
+    std::vector<GlyphBatch> m_glyphBatches;
+
 private:
     void parseAnchorKey(const QZMLNodePtr& node, const std::string& command);
     void parseLayoutKey(const QZMLNodePtr& node);
+    void markImageBorders();
+    void wrapRichText(int width);
+    void buildTextGlyphs(const Rect& textRect);
 
     friend class UIManager;
 
@@ -349,7 +575,6 @@ private:
     int m_states = 0;
     Fw::FocusReason m_lastFocusReason = Fw::ActiveFocusReason;
     Fw::AutoFocusPolicy m_autoFocusPolicy = Fw::AutoFocusLast;
-    Fw::AlignmentFlag m_textAlign = Fw::AlignCenter;
     bool m_clickTimerRunning = false;
     bool m_destroyed = false;
     bool m_enabled = true;

@@ -120,6 +120,9 @@ void UIWidget::onGeometryChange(const Rect& oldRect, const Rect& newRect)
         if (!child->isAnchored() && !child->isHidden())
             child->bindRectToParent();
     }
+    // Wrapped text follows the width.
+    if (m_textWrap && oldRect.width() != newRect.width())
+        updateText();
     raiseEvent("onGeometryChange", oldRect, newRect);
     UIManager::repaint();
 }

@@ -343,7 +343,12 @@ void UIWidget::drawSelf(Fw::DrawPane drawPane)
 {
     if (!(drawPane & Fw::ForegroundPane))
         return;
-    // Backgrounds, images, icons, texts and borders come with the style keys.
+    if (m_backgroundColor.aF() > MinVisibleOpacity)
+        drawBackground(m_rect);
+    drawImage(m_rect);
+    drawIcon(m_rect);
+    drawText(m_rect);
+    drawBorder(m_rect);
 }
 
 void UIWidget::drawChildren(const Rect& visibleRect, Fw::DrawPane drawPane)

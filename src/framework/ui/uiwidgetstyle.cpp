@@ -154,5 +154,7 @@ void UIWidget::onStyleApply(const std::string&, const QZMLNodePtr& styleNode)
     if (const QZMLNodePtr idNode = styleNode->get("id"))
         setId(idNode->value());
     parseBaseStyle(styleNode);
+    parseImageStyle(styleNode);
+    parseTextStyle(styleNode);
     UIManager::repaint();
 }
