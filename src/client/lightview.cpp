@@ -35,8 +35,8 @@ TexturePtr makeBubble(float maxValue, bool inverted)
             p[3] = 255;
         }
     }
-    // Never compressed: the GLES build cannot, and the edge must stay smooth.
-    TexturePtr texture(new Texture(image, true, false));
+    // Left uncompressed (the default): the edge must stay smooth.
+    TexturePtr texture(new Texture(image, true));
     texture->setSmooth(true);
     return texture;
 }

@@ -270,6 +270,12 @@ TEST_F(MapViewDrawTest, TheLightMapInPixels)
         {"a dark spot", {255, 215}, {{{2, 1}, 1}}, Painter::BlendEquation_Add, {63, 63, 63, 255}, {255, 255, 255, 255}},
     };
     for (const Case& c : cases) {
+#ifdef KESTRUNE_GLES
+        // OpenGL ES 2 has no max blend equation: how the light view does
+        // without it there is the GLES build's own work.
+        if (c.equation == Painter::BlendEquation_Max)
+            continue;
+#endif
         LightView lights;
         lights.resize(Size(96, 96));
         lights.setGlobalLight(c.global);
