@@ -56,6 +56,8 @@ void SignalHandler::install(std::function<void()> closeRequest, Predicate isStop
     m_isStopping = std::move(isStopping);
     m_isTerminated = std::move(isTerminated);
     m_closePosted = false;
+    m_closeRunning = false;
+    m_closeAgain = false;
     {
         std::lock_guard lock(m_mutex);
         m_handled = 0;
@@ -143,6 +145,36 @@ void SignalHandler::endByDefault(int signal)
     std::_Exit(128 + signal);
 }
 
+void SignalHandler::postClose()
+{
+    if (m_closeRequest && !m_closePosted.exchange(true))
+        g_dispatcher.addEvent([this] { runClose(); });
+}
+
+void SignalHandler::runClose()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_closePosted = false;
+        m_closeRunning = true;
+        m_closeAgain = false;
+    }
+    m_handledChanged.notify_all();
+    if (m_closeRequest)
+        m_closeRequest();
+    bool again = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_closeRunning = false;
+        again = m_closeAgain;
+        m_closeAgain = false;
+    }
+    // After a vetoed close a later signal is a new close; once the
+    // application stops, the signal that came meanwhile was part of this one.
+    if (again && !(m_isStopping && m_isStopping()) && !(m_isTerminated && m_isTerminated()))
+        postClose();
+}
+
 void SignalHandler::onSignal(int signal)
 {
     if (signal == SIGINT || signal == SIGTERM) {
@@ -152,16 +184,15 @@ void SignalHandler::onSignal(int signal)
         const bool terminated = m_isTerminated && m_isTerminated();
         if (!stopping && !terminated) {
             const unsigned run = g_lua.runningScript();
-            if (m_closeRequest && !m_closePosted.exchange(true)) {
-                g_dispatcher.addEvent([this, request = m_closeRequest] {
-                    {
-                        std::lock_guard lock(m_mutex);
-                        m_closePosted = false;
-                    }
-                    m_handledChanged.notify_all();
-                    request();
-                });
+            bool running = false;
+            {
+                std::lock_guard lock(m_mutex);
+                running = m_closeRunning;
+                if (running)
+                    m_closeAgain = true;
             }
+            if (!running)
+                postClose();
             // A script that ends soon (an event handler) is left alone; one
             // that keeps the main thread from the close is interrupted.
             if (run != 0 && !waitCloseStarted() &&

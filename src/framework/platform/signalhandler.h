@@ -54,6 +54,11 @@ private:
     void onSignal(int signal);
     // Waits a short while for the posted close to start running.
     bool waitCloseStarted();
+    // Posts the close request to the main thread unless one is posted.
+    void postClose();
+    // Runs on the main thread: the close request, then once more when a
+    // signal came while it ran and the application is not on its way out.
+    void runClose();
     [[noreturn]] void endByDefault(int signal);
 
     std::function<void()> m_closeRequest;
@@ -61,6 +66,11 @@ private:
     Predicate m_isTerminated;
     // A close is posted and has not run yet.
     std::atomic<bool> m_closePosted{false};
+    // A close request is running on the main thread; a signal meanwhile is
+    // kept for after it (under m_mutex), so it cannot start a second close
+    // before the first has said whether the application stops.
+    bool m_closeRunning = false;
+    bool m_closeAgain = false;
 
     std::thread m_receiver;
     int m_pipe[2] = {-1, -1};
