@@ -60,26 +60,33 @@ TEST(ProgramUi, ResizingTheWindowReflowsTheSampleTree)
 
     // The panel keeps 40 pixels to the window's edges; the box fills the
     // column's width and the mark stays in its middle.
-    commandOutput("xdotool windowraise " + window + " windowsize " + window + " 700 500");
-    ASSERT_TRUE(run.waitForLine("game_interface: reflowed panel 40,40 620x420; box 48,48 604x112; mark 320,74 60x60"))
-        << run.out();
-    // What the next frames drew, read off the screen at the window's place:
-    // the outlines at their new places and nothing where the mark was.
-    const std::string geometry = commandOutput("xdotool getwindowgeometry --shell " + window);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(geometry, m, std::regex("X=(-?\\d+)\\s+Y=(-?\\d+)"))) << geometry;
+    const std::string expected = "0 255 0\n0 255 0\n0 255 0\n0 255 0\n0 0 0\n0 0 0\n";
     const std::string points = "(40, 40), (659, 459), (320, 74), (379, 133), (350, 100), (610, 74)";
     std::string pixels;
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        pixels = commandOutput("/usr/bin/python3 -c \"import sys; from PIL import ImageGrab; "
-                               "x, y = int(sys.argv[1]), int(sys.argv[2]); im = ImageGrab.grab().convert('RGB'); "
-                               "[print(*im.getpixel((x + p[0], y + p[1]))) for p in [" +
-                               points + "]]\" " + m[1].str() + " " + m[2].str() + " 2>&1");
-        if (pixels == "0 255 0\n0 255 0\n0 255 0\n0 255 0\n0 0 0\n0 0 0\n")
-            break;
+    // A window manager left on the shared display by another test may size
+    // the window again after us: the size is asked for again until the
+    // screen shows the tree laid out for it.
+    for (int round = 0; round < 3 && pixels != expected; ++round) {
+        commandOutput("xdotool windowraise " + window + " windowsize " + window + " 700 500");
+        ASSERT_TRUE(
+            run.waitForLine("game_interface: reflowed panel 40,40 620x420; box 48,48 604x112; mark 320,74 60x60"))
+            << run.out();
+        // What the next frames drew, read off the screen at the window's
+        // place: the outlines at their new places and nothing where the mark was.
+        const std::string geometry = commandOutput("xdotool getwindowgeometry --shell " + window);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(geometry, m, std::regex("X=(-?\\d+)\\s+Y=(-?\\d+)"))) << geometry;
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            pixels = commandOutput("/usr/bin/python3 -c \"import sys; from PIL import ImageGrab; "
+                                   "x, y = int(sys.argv[1]), int(sys.argv[2]); im = ImageGrab.grab().convert('RGB'); "
+                                   "[print(*im.getpixel((x + p[0], y + p[1]))) for p in [" +
+                                   points + "]]\" " + m[1].str() + " " + m[2].str() + " 2>&1");
+            if (pixels == expected)
+                break;
+        }
     }
-    EXPECT_EQ(pixels, "0 255 0\n0 255 0\n0 255 0\n0 255 0\n0 0 0\n0 0 0\n");
+    EXPECT_EQ(pixels, expected) << run.out();
 
     run.signal(SIGTERM);
     ASSERT_EQ(run.wait(), 0) << run.out() << run.err();
