@@ -198,7 +198,9 @@ void Game::loginWorld(const std::string& account, const std::string& password, c
 
 void Game::dropProtocolGame()
 {
-    m_protocolGame = nullptr;
+    // Closed as it goes: a connection still trying holds its protocol, so
+    // letting go of the pointer alone would keep both alive.
+    dropProtocol();
 }
 
 void Game::dropProtocol()
