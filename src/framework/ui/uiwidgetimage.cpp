@@ -221,7 +221,7 @@ void addNineSlice(CoordsBuffer& coords, const Rect& dest, const Rect& src, const
 {
     // Borders from a style are untrusted: negative or huge widths are held to
     // what the source can give, so no sum below overflows.
-    const auto clampBorder = [&src](int value, int extent) { return std::clamp(value, 0, extent); };
+    const auto clampBorder = [](int value, int extent) { return std::clamp(value, 0, extent); };
     const int top = clampBorder(border[0], src.height()), right = clampBorder(border[1], src.width());
     const int bottom = clampBorder(border[2], src.height()), left = clampBorder(border[3], src.width());
     const int sx1 = src.left(), sy1 = src.top(), sx2 = src.right(), sy2 = src.bottom();
